@@ -1,0 +1,87 @@
+// record_channel.h - numbered sequential text channels.
+//
+// A channel is a numbered stream of records (lines). Channels 1, 2 and 3 are
+// connected to files by name; channel 5 is the process's standard input and
+// channel 6 its standard output, bound at their first use. A record is a byte
+// string of any length without its terminator: input records end at LF (CR
+// rules below), output records are written followed by CR LF. Bytes are never
+// translated.
+//
+// Every operation ends with a failure number: 0 success, 24 end of file, any
+// other value a failure whose message text is in run_control.h. These
+// functions never end the process themselves; the statement layers above
+// (free_format.h, fixed_field.h) decide between returning a status and the
+// fatal report.
+//
+// connect(channel, nameField)
+//   Connects channel 1, 2 or 3 to the file named by the first 256 characters
+//   of nameField (a 512-character field), leading blanks and trailing blanks
+//   or NULs dropped, an embedded NUL ending the name. Reserved console and
+//   device names bind standard streams or devices. Relative names are made
+//   absolute against the current directory (lexically normalised, no symlink
+//   resolution) and that absolute name is the channel's name in messages.
+//   A missing file is created empty; an existing one is never truncated here.
+//   When the file cannot be opened for writing (access denied, read-only
+//   medium, or the same file already bound to another of the channels 1-3)
+//   the channel is silently connected read only. Returns 0, 9, 29, 30, 42 or
+//   43; on failure the channel stays unbound but keeps the attempted name.
+//
+// readRecord(channel, mode, record)
+//   Delivers the next record as a view into the channel's read-ahead buffer,
+//   valid until the next call on the same channel. One CR before the LF is
+//   removed in fixed-field mode, every CR of the run before the LF in
+//   free-format mode. A record that is a lone Ctrl-Z, or no more bytes, is
+//   end of file (24). A last line without LF is a record. Platform read
+//   failure: 39 (errno kept); buffer growth failure: 98. Standard input is
+//   never consumed beyond the last record delivered.
+//
+// writeRecord(channel, record)
+//   Appends CR LF and hands the bytes to the platform at once (one write per
+//   record, pieces of at most 131072 bytes). The first record written to a
+//   disk file cuts the file behind itself, so old content disappears only
+//   when the run writes its first line. Returns 0, 47 (read-only channel,
+//   nothing written), 38 (platform write or cut failed, errno kept) or 66.
+//   Serialised with closeAll, so an interrupt never tears a record.
+//
+// closeAll()
+//   Closes every bound channel once (standard streams stay open; standard
+//   input is moved back over unread bytes). Returns the first close failure
+//   as {28, channel}, or {0, 0}.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace beamcorr::textio {
+
+inline constexpr int kReflectionChannel = 1;
+inline constexpr int kBeamChannel = 2;
+inline constexpr int kOutputChannel = 3;
+inline constexpr int kConsoleInput = 5;
+inline constexpr int kConsoleOutput = 6;
+// Channel number under which reads from a character variable in memory are reported.
+inline constexpr int kInternalChannel = -5;
+
+// How a read treats the CRs before the LF (see readRecord).
+enum class RecordMode : std::uint8_t { fixedField, freeFormat };
+
+struct CloseResult {
+  int failure;  // 0 or 28
+  int channel;  // the channel whose close failed
+};
+
+int connect(int channel, std::string_view nameField);
+int readRecord(int channel, RecordMode mode, std::string_view& record);
+int writeRecord(int channel, std::string_view record);
+CloseResult closeAll();
+
+// The channel's name as shown in messages ("" for a channel never named).
+std::string_view channelName(int channel);
+// The platform error code (errno) kept by the channel's last failure 30, 38 or 39; 0 if none.
+int channelPlatformError(int channel);
+
+// Forgets every channel after closing their files without reporting; for tests
+// that exercise several runs in one process.
+void resetChannels();
+
+}  // namespace beamcorr::textio

@@ -1,0 +1,73 @@
+// run_control.h - the run frame: start-up, end of run, fatal reports, interrupts.
+//
+// runProgram(driver) performs the start-up (processor identification, all
+// floating-point exceptions masked, round to nearest, console interrupt
+// handling installed), calls the driver, closes every channel and returns the
+// exit status 0 for main to return. The driver's first act is
+// enterComputeMode(): flush-to-zero on (denormals-are-zero stays off) and the
+// text layer in its thread-safe mode.
+//
+// fatalIoError(message, channel, fileName) never returns. It writes one report
+// to standard error in a single write, every line ending in LF:
+//   [for 30, 38, 39 with a kept errno]  beamcorr: <platform text of errno>
+//   beamcorr: severe (N): <message text, %d = channel, %s = fileName>
+//   <stack trace block>
+// then closes every channel and ends the process with exit status N.
+// fatalChannelError(message, channel) is the same with the channel's own name
+// (channelName) and kept error code.
+//
+// Memory exhaustion (std::bad_alloc) anywhere in the run ends it with message
+// 41, "insufficient virtual memory".
+//
+// Console events: SIGINT is control-C, SIGQUIT control-BREAK, SIGHUP
+// window-CLOSE. Each writes "beamcorr: error (200): program aborting due to
+// <event> event" and the stack trace block, closes the channels (never tearing
+// a record being written) and exits 130, 1 and 2 respectively.
+//
+// This is the only unit that ends the process.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace beamcorr::textio {
+
+// Message numbers that callers name.
+inline constexpr int kEndOfFile = 24;
+inline constexpr int kCloseError = 28;
+inline constexpr int kNoMemory = 41;
+inline constexpr int kSyntaxError = 59;
+inline constexpr int kConversionError = 64;
+inline constexpr int kInterruptMessage = 200;
+
+inline constexpr int kSeveritySevere = 4;
+inline constexpr int kSeverityError = 3;
+
+struct IoMessage {
+  int number;
+  int severity;
+  const char* text;  // printf-style: %d channel number, %s file name or word
+};
+
+// The message table entry for a number, or nullptr.
+const IoMessage* findMessage(int number);
+
+// The report line without its line end, e.g.
+// "beamcorr: severe (24): end-of-file during read, unit 1, file /tmp/a.fos".
+std::string reportLine(int message, int channel, std::string_view fileName);
+
+using Driver = void (*)();
+int runProgram(Driver driver);
+void enterComputeMode();
+
+[[noreturn]] void fatalIoError(int message, int channel, std::string_view fileName);
+[[noreturn]] void fatalChannelError(int message, int channel);
+
+// Test seam: replaces the process exit after a fatal report (the report is
+// written and the channels are closed first). The hook must not return
+// normally (it may throw); a harness uses it to turn a fatal end into an
+// exception. nullptr restores the process exit.
+using ExitHook = void (*)(int status);
+void setExitHook(ExitHook hook);
+
+}  // namespace beamcorr::textio
