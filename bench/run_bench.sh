@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Whole-run benchmark: times beamcorr on a generated workload against a plain
+# C program (bench/baseline.c) that reads the same input and writes the same
+# number of lines with one write() each, and prints the ratio. Target: 1.5.
+#
+#   bench/run_bench.sh            100000 records against 100000 beam entries
+#   RECORDS=N ENTRIES=M BUILD_DIR=dir RUNS=k bench/run_bench.sh
+#
+# Uses hyperfine (installed with apt-get when missing and possible), otherwise
+# /usr/bin/time over RUNS runs of each command.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${BUILD_DIR:-$root/build-bench}
+records=${RECORDS:-100000}
+entries=${ENTRIES:-100000}
+runs=${RUNS:-10}
+
+echo "== build (Release) in $build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBEAMCORR_TESTS=OFF -DBEAMCORR_BENCH=ON >/dev/null
+cmake --build "$build" --target beamcorr workload_gen -j2 >/dev/null
+cc -O2 -o "$build/baseline" bench/baseline.c
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/beamcorr-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+echo "== workload: $records records, $entries beam entries in $work"
+"$build/workload_gen" "$records" "$entries" "$work"
+
+program="cd '$work' && '$build/beamcorr' < dialogue.txt > /dev/null"
+baseline="cd '$work' && '$build/baseline' bench.fos bench.beam baseline.out"
+
+# Both must run to completion and write the same number of lines and bytes.
+bash -c "$program"
+bash -c "$baseline"
+program_size=$(wc -lc < "$work/bench.out")
+baseline_size=$(wc -lc < "$work/baseline.out")
+echo "   output lines and bytes: beamcorr $program_size, baseline $baseline_size"
+if [ "$program_size" != "$baseline_size" ]; then
+  echo "run_bench: the two outputs differ in size" >&2
+  exit 1
+fi
+
+if ! command -v hyperfine >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "== installing hyperfine"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq hyperfine >/dev/null 2>&1 ||
+    { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq hyperfine >/dev/null 2>&1; } || true
+fi
+
+if command -v hyperfine >/dev/null; then
+  echo "== timing with hyperfine ($runs runs each)"
+  hyperfine --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
+    --command-name beamcorr "$program" --command-name baseline "$baseline"
+  # CSV columns: command,mean,stddev,median,user,system,min,max
+  program_time=$(awk -F, '$1 == "beamcorr" { print $2 }' "$work/times.csv")
+  baseline_time=$(awk -F, '$1 == "baseline" { print $2 }' "$work/times.csv")
+else
+  echo "== timing with /usr/bin/time ($runs runs each, mean of elapsed seconds)"
+  mean_time() {
+    local total=0 t
+    for _ in $(seq "$runs"); do
+      /usr/bin/time -f %e -o "$work/elapsed" bash -c "$1" >/dev/null 2>&1
+      t=$(tail -n 1 "$work/elapsed")
+      total=$(awk -v a="$total" -v b="$t" 'BEGIN { print a + b }')
+    done
+    awk -v a="$total" -v n="$runs" 'BEGIN { print a / n }'
+  }
+  program_time=$(mean_time "$program")
+  baseline_time=$(mean_time "$baseline")
+fi
+
+awk -v p="$program_time" -v b="$baseline_time" 'BEGIN {
+  ratio = p / b
+  printf "beamcorr %.4f s, baseline %.4f s, ratio %.2f (target at most 1.5): %s\n",
+         p, b, ratio, (ratio <= 1.5 ? "met" : "NOT met")
+}'
