@@ -1,8 +1,41 @@
-// PROVISIONAL: the passes are being built.
+// run_driver.cpp - the dialogue and the order of the passes.
 #include "driver/run_driver.h"
 
+#include <string_view>
+
+#include "textio/free_format.h"
+#include "textio/record_channel.h"
 #include "textio/run_control.h"
 
 namespace beamcorr::driver {
-void runDriver() { textio::enterComputeMode(); }
+namespace {
+
+// Prompts on channel 6, reads one name from channel 5 into the field and
+// connects the channel to it; any failure ends the run.
+void askAndConnect(std::string_view prompt, std::array<char, kLineLength>& name, int channel) {
+  textio::writeFree(textio::kConsoleOutput, prompt);
+  const textio::FreeItem item = textio::FreeItem::character(name.data(), name.size());
+  textio::readFree(textio::kConsoleInput, std::span(&item, 1), false, false);
+  if (const int failure = textio::connect(channel, std::string_view(name.data(), name.size())); failure != 0)
+    textio::fatalChannelError(failure, channel);
+}
+
+}  // namespace
+
+void runDriver() {
+  textio::enterComputeMode();
+  RunState state;
+
+  askAndConnect("input file name (*.fos)", state.reflectionFileName, textio::kReflectionChannel);
+  askAndConnect("input incidnt beam file", state.beamFileName, textio::kBeamChannel);
+  askAndConnect("output file name", state.outputFileName, textio::kOutputChannel);
+
+  copyHeader(state.line);
+  copyCountLine(state.line, state.reflections);
+  readBlock(state.line, state.reflections);
+  readBeamTable(state.beams);
+  scaleAndWriteRows(state.beams, state.reflections);
+  copyTrailer(state.line);
+}
+
 }  // namespace beamcorr::driver

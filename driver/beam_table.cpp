@@ -1,0 +1,46 @@
+// beam_table.cpp - reading the incident-beam table and scaling the rows.
+#include "driver/beam_table.h"
+
+#include "textio/free_format.h"
+#include "textio/record_channel.h"
+#include "textio/run_control.h"
+
+namespace beamcorr::driver {
+
+BeamTable::BeamTable() {
+  beamKey.reserve(kReservedEntries);
+  beamFactor.reserve(kReservedEntries);
+}
+
+void readBeamTable(BeamTable& table) {
+  for (;;) {
+    float key = 0.0f;
+    float factor = 0.0f;
+    const textio::FreeItem items[] = {textio::FreeItem::real(&key), textio::FreeItem::real(&factor)};
+    const int status = textio::readFree(textio::kBeamChannel, items, true, true);
+    if (status < 0) break;
+    // A value the reader cannot take still makes an entry; a failure to read
+    // the file itself would repeat without end, so it ends the run.
+    if (status != 0 && status != textio::kSyntaxError && status != textio::kConversionError)
+      textio::fatalChannelError(status, textio::kBeamChannel);
+    table.beamKey.push_back(key);
+    table.beamFactor.push_back(factor);
+    ++table.beamCount;
+  }
+}
+
+float scaleValue(float scaledValue, float factor) { return scaledValue * factor; }
+
+void scaleAndWriteRows(const BeamTable& beams, ReflectionTable& reflections) {
+  const BeamIndex index(std::span(beams.beamKey.data(), static_cast<std::size_t>(beams.beamCount)));
+  const std::int32_t count = reflections.reflectionCount;
+  for (std::int32_t j = 2; j <= count; ++j) {
+    const auto i = static_cast<std::size_t>(j);
+    float* v = reflections.values(i);
+    if (const std::int32_t k = index.entryFor(v[kLookupKey]); k > 0)
+      v[kScaledValue] = scaleValue(v[kScaledValue], beams.beamFactor[static_cast<std::size_t>(k - 1)]);
+    writeRow(reflections, i);
+  }
+}
+
+}  // namespace beamcorr::driver

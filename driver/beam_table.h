@@ -1,0 +1,68 @@
+// beam_table.h - the incident-beam table and the scaling of the rows.
+//
+// The beam file on channel 2 is read to its end, one free-format read of two
+// reals (key, then factor) per entry, with both outcome flags set. A read
+// that succeeds, or fails on its content (syntax error 59, conversion error
+// 64), counts as an entry: the value on which it failed holds what the reader
+// left there and a value it did not reach stays +0.0. End of file, before the
+// key or before the factor, ends the table; an entry whose factor meets end
+// of file is not counted. A platform read failure (39, 98) ends the run with
+// its fatal report. The table keeps file order and grows as needed (room for
+// kReservedEntries is made once; std::bad_alloc becomes message 41).
+//
+// Look-up: the entry used for a record is the first in file order whose key
+// is strictly greater than the record's lookupKey (ordered comparison: an
+// equal key does not match, NaN keys never match, a NaN lookupKey matches
+// nothing, +0.0 equals -0.0). BeamIndex answers this in O(log beamCount):
+// it holds the running maximum of the keys in file order (NaN keys skipped),
+// and the first position whose running maximum exceeds the lookupKey is the
+// first entry whose key does.
+//
+// Scaling: for each record 2..reflectionCount in increasing order, the
+// scaledValue is multiplied once, in binary32 under the run's floating-point
+// mode (flush-to-zero, exceptions masked), by the factor of the entry found;
+// with no entry it is left unchanged. The record is then written as a row.
+// Record 1 is never scaled nor written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "driver/reflection_file.h"
+
+namespace beamcorr::driver {
+
+inline constexpr std::size_t kReservedEntries = 100000;
+
+struct BeamTable {
+  BeamTable();
+
+  std::int32_t beamCount = 0;
+  // Entry k (1-based) is beamKey[k-1], beamFactor[k-1]; file order.
+  std::vector<float> beamKey;
+  std::vector<float> beamFactor;
+};
+
+class BeamIndex {
+ public:
+  // Built from the keys of entries 1..n in file order.
+  explicit BeamIndex(std::span<const float> keys);
+  // The 1-based entry whose key is the first one above lookupKey, or 0 when none is.
+  std::int32_t entryFor(float lookupKey) const;
+
+ private:
+  std::vector<float> runningMax_;  // runningMax_[k-1]: largest non-NaN key of entries 1..k
+};
+
+// Pass 4: reads channel 2 to its end into the table.
+void readBeamTable(BeamTable& table);
+
+// The binary32 product of the run's scaling step.
+float scaleValue(float scaledValue, float factor);
+
+// Pass 5: scales records 2..reflectionCount and writes each as a row.
+void scaleAndWriteRows(const BeamTable& beams, ReflectionTable& reflections);
+
+}  // namespace beamcorr::driver

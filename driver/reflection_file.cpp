@@ -1,0 +1,112 @@
+// reflection_file.cpp - header, count line, block, rows and trailer of the
+// reflection file. Every statement is one fixed-field or free-format read or
+// write on a numbered channel; the textio layer ends the run on any failure
+// that a statement does not handle.
+#include "driver/reflection_file.h"
+
+#include <span>
+
+#include "textio/fixed_field.h"
+#include "textio/free_format.h"
+#include "textio/record_channel.h"
+
+namespace beamcorr::driver {
+namespace {
+
+using textio::InputItem;
+using textio::OutputItem;
+namespace formats = textio::formats;
+
+std::string_view whole(const LineBuffer& line) { return {line.data(), line.size()}; }
+
+// Reads the next line of channel 1 into the buffer with the given list; every
+// outcome but success ends the run.
+void readLine(LineBuffer& line, textio::FieldFormat format) {
+  const InputItem item = InputItem::of(line.data(), line.size());
+  textio::readFixed(textio::kReflectionChannel, format, std::span(&item, 1), false, false);
+}
+
+void copyLine(const LineBuffer& line) {
+  const OutputItem item = OutputItem::of(trimmed(line));
+  textio::writeFixed(textio::kOutputChannel, formats::kA, std::span(&item, 1));
+}
+
+}  // namespace
+
+ReflectionTable::ReflectionTable() {
+  for (auto& column : indices_) column.reserve(kReservedRecords);
+  values_.reserve(kReservedRecords * kValueCount);
+}
+
+void ReflectionTable::appendZeroRecord() {
+  for (auto& column : indices_) column.push_back(0);
+  values_.resize(values_.size() + kValueCount, 0.0f);
+}
+
+std::string_view trimmed(const LineBuffer& line) {
+  std::size_t length = line.size();
+  while (length > 0 && line[length - 1] == ' ') --length;
+  return {line.data(), length};
+}
+
+bool containsNref(const LineBuffer& line) { return whole(line).find("NREF") != std::string_view::npos; }
+
+void copyHeader(LineBuffer& line) {
+  do {
+    readLine(line, formats::kA512);
+    copyLine(line);
+  } while (!containsNref(line));
+}
+
+void copyCountLine(LineBuffer& line, ReflectionTable& table) {
+  readLine(line, formats::kA512);
+  const InputItem in = InputItem::of(&table.reflectionCount);
+  textio::readFixedFromBuffer(whole(line), formats::kI10, std::span(&in, 1));
+  const OutputItem out = OutputItem::of(table.reflectionCount);
+  textio::writeFixed(textio::kOutputChannel, formats::kI10, std::span(&out, 1));
+}
+
+void readBlock(LineBuffer& line, ReflectionTable& table) {
+  const std::int32_t count = table.reflectionCount;
+  for (std::int32_t position = 1; position <= count; ++position) {
+    readLine(line, formats::kA);
+    table.appendZeroRecord();
+    if (line[0] == '#') {
+      copyLine(line);
+      continue;
+    }
+    const std::size_t i = table.size();
+    const textio::FreeItem items[] = {
+        textio::FreeItem::integer(&table.index(i, 0)),
+        textio::FreeItem::integer(&table.index(i, 1)),
+        textio::FreeItem::integer(&table.index(i, 2)),
+        textio::FreeItem::reals(table.values(i), kValueCount),
+    };
+    textio::readFreeFromMemory(whole(line), items, false, false);
+  }
+}
+
+void writeRow(const ReflectionTable& table, std::size_t i) {
+  const float* v = table.values(i);
+  const OutputItem items[] = {
+      OutputItem::of(table.index(i, 0)), OutputItem::of(table.index(i, 1)), OutputItem::of(table.index(i, 2)),
+      OutputItem::of(v[0]), OutputItem::of(v[1]), OutputItem::of(v[2]), OutputItem::of(v[3]),
+      OutputItem::of(v[4]), OutputItem::of(v[5]), OutputItem::of(v[6]),
+  };
+  textio::writeFixed(textio::kOutputChannel, formats::kRow, items);
+}
+
+void copyTrailer(LineBuffer& line) {
+  // End of file ends the copy. Errors are left to the statement, whose fatal
+  // report ends the run: copying the previous line again after a failed read
+  // would duplicate data and could end a failing run with status 0.
+  const InputItem item = InputItem::of(line.data(), line.size());
+  for (;;) {
+    const int status =
+        textio::readFixed(textio::kReflectionChannel, formats::kA512, std::span(&item, 1), false, true);
+    if (status < 0) return;
+    copyLine(line);
+  }
+}
+
+}  // namespace beamcorr::driver
