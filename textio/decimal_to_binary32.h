@@ -1,0 +1,47 @@
+// decimal_to_binary32.h - exact conversion of a decimal number to binary32 and binary64.
+//
+// A DecimalParts value is a decimal number already taken apart by a scanner:
+// the digits before and after the point (either may be empty, not both in
+// practice) and a power of ten. The conversion rounds the exact decimal value
+// once to the nearest binary32 (or binary64) value, halfway cases to the even
+// significand. Subnormal results are produced, never flushed to zero, and the
+// result is the same whatever the floating-point mode of the thread
+// (flush-to-zero and denormals-are-zero included): no subnormal ever passes
+// through floating-point arithmetic.
+//
+// A value at or above the overflow limit (halfway between the largest finite
+// value and the next power of two) gives an infinity and `overflow` set; a
+// value at or below half the smallest subnormal gives a zero, without
+// overflow. The sign of a zero is kept.
+//
+// Any number of digits is taken: beyond the digits that can decide the
+// rounding, the rest is reduced to one sticky digit. No allocation; the work
+// buffer is on the stack.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace beamcorr::textio::detail {
+
+// The exponent a scanner passes on is clamped to this magnitude; anything
+// larger already decides overflow or underflow.
+inline constexpr std::int64_t kDecimalExponentLimit = 1000000000;
+
+struct DecimalParts {
+  std::string_view integerDigits;   // decimal digits only
+  std::string_view fractionDigits;  // decimal digits only
+  std::int64_t exponent = 0;        // power of ten, |exponent| <= kDecimalExponentLimit
+  bool negative = false;
+};
+
+template <typename Float>
+struct Conversion {
+  Float value;
+  bool overflow;
+};
+
+Conversion<float> toBinary32(const DecimalParts& number);
+Conversion<double> toBinary64(const DecimalParts& number);
+
+}  // namespace beamcorr::textio::detail
