@@ -1,0 +1,94 @@
+// Whole runs that end with a fatal report: the report line, the exit status
+// and what the output file holds at that point.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "end_to_end_harness.h"
+
+namespace {
+
+using beamcorr::testing::crlfLines;
+using beamcorr::testing::kDialogue;
+using beamcorr::testing::kPrompts;
+using beamcorr::testing::runProgram;
+using beamcorr::testing::Scratch;
+
+const std::string kFormattedRead = "Internal Formatted Read";
+const std::string kListRead = "Internal List-Directed Read";
+const std::string kEndOfFile = "end-of-file during read, unit ";
+
+TEST(EndToEndFailures, ReflectionFileLayout) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string output;
+    int status;
+    std::string report;  // after "beamcorr: severe (N): "; an empty file name means in.fos
+  };
+  const Case cases[] = {
+      {"no NREF line", "first  \nsecond\n", crlfLines({"first", "second"}), 24, kEndOfFile + "1, file "},
+      {"file ends after NREF", "h\nNREF\n", crlfLines({"h", "NREF"}), 24, kEndOfFile + "1, file "},
+      {"count field not an integer", "NREF\n12a\n1 2 3\n", crlfLines({"NREF"}), 64,
+       "input conversion error, unit -5, file " + kFormattedRead},
+      {"block shorter than the count", "NREF\n3\n# c\n1 1 1 1 1 1 1 1 1 1\n", crlfLines({"NREF", "         3", "# c"}),
+       24, kEndOfFile + "1, file "},
+      {"nine values", "NREF\n2\n# c\n1 2 3 4 5 6 7 8 9\nT\n", crlfLines({"NREF", "         2", "# c"}), 24,
+       kEndOfFile + "-5, file " + kListRead},
+      {"blank data line", "NREF\n2\n# c\n   \n", crlfLines({"NREF", "         2", "# c"}), 24,
+       kEndOfFile + "-5, file " + kListRead},
+      {"'#' after a blank", "NREF\n1\n #1 2 3 4 5 6 7 8 9 10\n", crlfLines({"NREF", "         1"}), 59,
+       "list-directed I/O syntax error, unit -5, file " + kListRead},
+      {"integer out of range", "NREF\n1\n1 2 99999999999 0 0 0 0 0 0 0\n", crlfLines({"NREF", "         1"}), 64,
+       "input conversion error, unit -5, file " + kListRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    scratch.write("in.fos", c.input);
+    scratch.write("beam.dat", "1.0 2.0\n");
+    const auto result = runProgram(scratch, kDialogue);
+    std::string report = c.report;
+    if (report.ends_with("file ")) report += scratch.path("in.fos");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.report(), "beamcorr: severe (" + std::to_string(c.status) + "): " + report);
+    EXPECT_EQ(scratch.read("out.fos"), c.output);
+    EXPECT_EQ(result.out, kPrompts);
+  }
+}
+
+TEST(EndToEndFailures, MissingReflectionFileIsCreatedAndEndsAtItsFirstRead) {
+  Scratch scratch;
+  const auto result = runProgram(scratch, kDialogue);
+  EXPECT_EQ(result.status, 24);
+  EXPECT_EQ(result.report(), "beamcorr: severe (24): end-of-file during read, unit 1, file " + scratch.path("in.fos"));
+  EXPECT_EQ(scratch.read("in.fos"), "");
+  EXPECT_EQ(scratch.read("out.fos"), "");
+  EXPECT_TRUE(scratch.exists("beam.dat"));
+}
+
+TEST(EndToEndFailures, ConsoleInputEndingBeforeTheThirdName) {
+  Scratch scratch;
+  scratch.write("in.fos", "NREF\n0\n");
+  const auto result = runProgram(scratch, "in.fos\n'beam file.dat'\n");
+  EXPECT_EQ(result.status, 24);
+  EXPECT_EQ(result.report(), "beamcorr: severe (24): end-of-file during read, unit 5, file CONIN$");
+  EXPECT_EQ(result.out, kPrompts);
+  EXPECT_TRUE(scratch.exists("beam file.dat"));  // created by its connection, kept
+  EXPECT_FALSE(scratch.exists("out.fos"));
+}
+
+TEST(EndToEndFailures, BeamFileReadFailureEndsTheRun) {
+  // Reading a process's own memory at offset 0 fails with EIO: a read failure
+  // that does not advance the file, which must not be counted as entries for ever.
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  Scratch scratch;
+  scratch.write("in.fos", "NREF\n2\n# c\n1 2 3 0 0 0 0 0 0 0\nT\n");
+  const auto result = runProgram(scratch, "in.fos\n'/proc/self/mem'\nout.fos\n");
+  EXPECT_EQ(result.status, 39);
+  EXPECT_EQ(result.report(), "beamcorr: severe (39): error during read, unit 2, file /proc/self/mem");
+  EXPECT_EQ(scratch.read("out.fos"), crlfLines({"NREF", "         2", "# c"}));
+}
+
+}  // namespace
