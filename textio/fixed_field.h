@@ -2,25 +2,65 @@
 //
 // A FieldFormat is a constant list of FieldEdit entries: Iw, Fw.d, Gw.d, Aw,
 // A and kP, each with a repeat count. The system's four lists are defined
-// here as constexpr data; there is no edit-list parser.
+// here as constexpr data; there is no edit-list parser. A statement takes the
+// entries in order; an entry with repeat count r is r fields, each taking the
+// next item; kP sets the scale factor (0 at the start of every statement) and
+// takes neither an item nor a column. The statement ends at the end of the
+// list, or at the first data field for which no item is left; items beyond
+// the list are ignored. An item of the wrong kind for its field is written as
+// asterisks (w of them) and is left alone on input.
 //
-// Output: writeFixed builds one record field by field (a field of width w is
-// exactly w characters, A is the item's characters) and hands it to
-// writeRecord; any failure is fatal. Real fields are computed from the exact
-// binary value of the binary32 item, rounded once to nearest with ties to
-// even; a value too wide for its field gives w asterisks, silently. The same
-// digits come out whatever the floating-point mode (flush-to-zero included).
+// Output. writeFixed builds one record and hands it to writeRecord; a failure
+// there (38, 47, 66) is fatal and nothing is written. The fields follow one
+// another with nothing between or around them: Iw, Fw.d, Gw.d and Aw give
+// exactly w characters, A gives the item's characters, every byte as it is.
+// formatRecord builds the same record into a caller's buffer.
+//   Iw: the decimal digits, "-" before a negative value, right-justified.
+//   Fw.d (always as under scale factor 0): the magnitude rounded to d places,
+//     the integer digits ("0" when none), ".", d digits; "-" before a negative
+//     value also when every digit is zero ("-0.0000"), but negative zero and
+//     subnormal values of either sign are written as zero, without a sign.
+//   Gw.d under scale factor 1 (the system uses G14.6): zero of either sign as
+//     "0.00000" in w - 4 columns plus 4 blanks. Otherwise the decade is chosen
+//     on |x| rounded to d + 3 places: when that result is at least 0.099999950
+//     and below 999999.5 (for d = 6), apart from 0.100000000 to 0.100000049,
+//     the fixed branch: Fw-4.(d - s) plus 4 blanks, where the decade s is the
+//     position of the first nonzero digit, one higher when the first d digits
+//     are nines and the next is 5 or more, one lower when the first d + 1 read
+//     1000000 and the next is 4 or less (so 1.0 gives "1.000000", 0.1 takes
+//     the exponent branch). Every other value, subnormals included, takes the
+//     exponent branch: d + 1 significant digits as "-d.ddddddE+xx",
+//     right-justified in w columns. Other scale factors are not supported:
+//     the value is written as under scale factor 1.
+//   Every real field is computed from the exact binary value of the binary32
+//   item and rounded once, to nearest, halfway cases to the even digit; only
+//   the decade choice of G looks at an intermediate rounding. The bit pattern
+//   is read as an integer, so flush-to-zero and denormals-are-zero change
+//   nothing. NaN is "NaN"; plus infinity "Infinity", or "Inf" when w < 8;
+//   minus infinity "-Infinity", or "-Inf" when w < 9; right-justified.
+//   A text longer than its field gives w asterisks, silently.
 //
-// Input: readFixed takes one record from a channel in fixed-field mode,
-// readFixedFromBuffer takes the given buffer as the only record (reported as
-// channel -5, "Internal Formatted Read"). Character fields fill the item and
-// pad it with blanks; integer fields ignore blanks, stop at a comma and give
-// failure 64 for anything but an optional sign and digits in range. On end of
-// file or a failure no item changes; 24 becomes -1 with handlesEndOfFile,
-// other failures are returned with handlesErrors, anything else is fatal.
+// Input. readFixed takes the next record of a channel (fixed-field mode: one
+// CR before the LF removed); readFixedFromBuffer takes the given buffer as
+// the only record, reported as channel -5, "Internal Formatted Read". Fields
+// are taken from column 1 on; columns beyond the end of the record read as
+// blanks; the rest of the record is skipped.
+//   Aw and A: A takes as many characters as the item is long (A and A512
+//     read alike into the 512-character line buffer); the bytes are copied
+//     unchanged, blank-padded. Aw into an item of length n takes the last n
+//     characters of a wider field, or the field and blanks after it.
+//   Iw (parseIntegerField): a comma ends the field (the next field starts
+//     behind it); blanks are ignored anywhere; what remains must be an
+//     optional sign and decimal digits within the 32-bit range, nothing at
+//     all reading as 0. Anything else is failure 64, the value unchanged.
+// Outcome: 0; end of file (24) gives -1 when handlesEndOfFile is set; another
+// failure n gives n when handlesErrors is set; any outcome not handled ends
+// the run through the fatal report. readFixedFromBuffer handles nothing. On
+// end of file or any failure no item is changed.
 //
 // The single edits are usable alone: each writes exactly w characters to out
-// (caller-owned, at least w bytes) and never allocates.
+// (caller-owned, at least w bytes) and never allocates. Neither does
+// formatRecord; writeFixed allocates only for a record over 1024 bytes.
 #pragma once
 
 #include <array>
@@ -83,6 +123,11 @@ struct InputItem {
   static InputItem of(std::int32_t* v) { return {Kind::integer, v, nullptr, 0}; }
   static InputItem of(char* s, std::size_t n) { return {Kind::character, nullptr, s, n}; }
 };
+
+// The length of the record that writeFixed builds from these items.
+std::size_t recordLength(FieldFormat format, std::span<const OutputItem> items);
+// Builds that record into out (room for recordLength bytes), without a channel.
+void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out);
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items);
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,
