@@ -1,88 +1,409 @@
-// PROVISIONAL minimal record layer so that the other units link and run;
-// being replaced by the full implementation.
+// record_channel.cpp - the channel table, connection, record reads and writes.
+//
+// Every operating-system call goes through platform::current(). One mutex
+// guards the table: writeRecord holds it for the whole record (all pieces and
+// the cut), so closeAll from the interrupt thread never tears a record.
+// readRecord releases it around the blocking read itself, so an interrupt at a
+// prompt is not held up; closeAll never frees a buffer, only closes files.
 #include "textio/record_channel.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <map>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+
+#include "textio/channel_name.h"
+#include "textio/platform.h"
 
 namespace beamcorr::textio {
 namespace {
+
+using detail::Reserved;
+using platform::Growth;
+
+constexpr int kEndOfFileFailure = 24;
+constexpr int kCloseFailure = 28;
+constexpr std::size_t kReadAheadSize = 8192;
+constexpr std::size_t kWritePiece = 131072;
+constexpr int kChannelCount = 100;
+// How long closeAll waits for a record that another thread is writing.
+constexpr auto kCloseWait = std::chrono::seconds(5);
+
+enum class Kind : std::uint8_t { diskFile, pipe, character, other };
+enum class State : std::uint8_t { unbound, bound, closed };
+
 struct Channel {
-  int fd = -1;
+  State state = State::unbound;
   std::string name;
-  std::string buffer;
-  std::size_t start = 0;
-  bool eof = false;
-  int error = 0;
+  int readFd = -1;
+  int writeFd = -1;
+  bool ownsFile = false;        // opened by connect; standard streams stay open
+  bool canRead = false;
+  bool canWrite = false;
+  bool standardInput = false;   // reads keep the stream positioned behind the last record
+  Kind readKind = Kind::other;
+  bool truncatePending = false;
+  bool regularFile = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  int platformError = 0;
+  // Read-ahead: bytes [begin, end) wait; [begin, scanned) hold no LF.
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0, begin = 0, end = 0, scanned = 0;
+  // The record plus CR LF as handed to the platform.
+  std::unique_ptr<char[]> output;
+  std::size_t outputCapacity = 0;
 };
-std::map<int, Channel>& table() {
-  static std::map<int, Channel> t;
+
+struct Table {
+  std::timed_mutex mutex;
+  std::array<Channel, kChannelCount> channels;
+};
+
+// Never destroyed: the interrupt thread may still use it while the process exits.
+Table& table() {
+  static Table& t = *new Table;
   return t;
 }
-Channel& bind(int channel) {
-  Channel& c = table()[channel];
-  if (c.fd < 0 && channel == kConsoleInput) { c.fd = 0; c.name = "CONIN$"; }
-  if (c.fd < 0 && channel == kConsoleOutput) { c.fd = 1; c.name = "CONOUT$"; }
-  return c;
-}
-}  // namespace
 
-int connect(int channel, std::string_view nameField) {
-  std::string name(nameField.substr(0, 256));
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-  name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size() : name.find_first_not_of(' '));
-  Channel& c = table()[channel];
-  c.name = name;
-  if (name.empty()) return 29;
-  c.fd = ::open(name.c_str(), O_RDWR | O_CREAT, 0666);
-  if (c.fd < 0) { c.error = errno; return errno == ENOENT ? 29 : 30; }
+Channel* slot(int number) {
+  if (number < 0 || number >= kChannelCount) return nullptr;
+  return &table().channels[static_cast<std::size_t>(number)];
+}
+
+const platform::Calls& os() { return platform::current(); }
+
+Kind kindOf(int fd, struct stat& status) {
+  if (os().fstat(fd, &status) != 0) return Kind::other;
+  if (S_ISREG(status.st_mode)) return Kind::diskFile;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return Kind::pipe;
+  if (S_ISCHR(status.st_mode)) return Kind::character;
+  return Kind::other;
+}
+
+// Grows a buffer to hold at least `needed` bytes, keeping its first `keep`.
+bool grow(std::unique_ptr<char[]>& data, std::size_t& capacity, std::size_t needed, std::size_t keep,
+          Growth which) {
+  std::size_t size = capacity != 0 ? capacity : kReadAheadSize;
+  while (size < needed) {
+    if (size > std::numeric_limits<std::size_t>::max() / 2) return false;
+    size *= 2;
+  }
+  if (size == capacity) return true;
+  if (!os().mayGrow(which, size)) return false;
+  char* fresh = new (std::nothrow) char[size];
+  if (fresh == nullptr) return false;
+  if (keep != 0) std::memcpy(fresh, data.get(), keep);
+  data.reset(fresh);
+  capacity = size;
+  return true;
+}
+
+void bindStream(Channel& c, Reserved kind) {
+  struct stat status {};
+  c.state = State::bound;
+  if (kind == Reserved::standardInput || kind == Reserved::consolePair) {
+    c.readFd = STDIN_FILENO;
+    c.canRead = true;
+    c.standardInput = true;
+    c.readKind = kindOf(STDIN_FILENO, status);
+  }
+  if (kind == Reserved::standardOutput || kind == Reserved::consolePair || kind == Reserved::standardError) {
+    c.writeFd = kind == Reserved::standardError ? STDERR_FILENO : STDOUT_FILENO;
+    c.canWrite = true;
+    c.truncatePending = kindOf(c.writeFd, status) == Kind::diskFile;
+  }
+}
+
+// Channels 5 and 6 are bound by their first use.
+void bindOnFirstUse(int number, Channel& c) {
+  if (c.state != State::unbound) return;
+  if (number == kConsoleInput) {
+    c.name = "CONIN$";
+    bindStream(c, Reserved::standardInput);
+  } else if (number == kConsoleOutput) {
+    c.name = "CONOUT$";
+    bindStream(c, Reserved::standardOutput);
+  }
+}
+
+void closeQuietly(Channel& c) {
+  if (c.state == State::bound && c.ownsFile) os().close(c.readFd);
+}
+
+int openRetrying(const char* path, int flags) {
+  for (;;) {
+    int fd = os().open(path, flags | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+bool accessRefused(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+}
+
+int openFailure(Channel& c, int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return 29;
+    case ENAMETOOLONG:
+      return 43;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return 9;
+    case ENXIO:
+    case ENODEV:
+      return 42;
+    case EMFILE:
+    case ENFILE:
+      return 30;
+    default:
+      c.platformError = error;
+      return 30;
+  }
+}
+
+bool currentDirectory(std::string& directory) {
+  std::size_t size = 4096;
+  for (;;) {
+    directory.resize(size);
+    if (os().getcwd(directory.data(), size) != nullptr) {
+      directory.resize(std::strlen(directory.c_str()));
+      return true;
+    }
+    if (errno != ERANGE || size > (1u << 20)) return false;
+    size *= 2;
+  }
+}
+
+bool boundToAnotherChannel(int number, const struct stat& status) {
+  for (int other = kReflectionChannel; other <= kOutputChannel; ++other) {
+    const Channel& c = *slot(other);
+    if (other != number && c.state == State::bound && c.regularFile && c.device == status.st_dev &&
+        c.inode == status.st_ino)
+      return true;
+  }
+  return false;
+}
+
+int openByName(int number, Channel& c, const std::string& path) {
+  bool readOnly = false;
+  int fd = openRetrying(path.c_str(), O_RDWR);
+  if (fd < 0 && accessRefused(errno)) {
+    readOnly = true;
+    fd = openRetrying(path.c_str(), O_RDONLY);
+  }
+  if (fd < 0) return openFailure(c, errno);
+
+  struct stat status {};
+  c.readKind = kindOf(fd, status);
+  c.regularFile = c.readKind == Kind::diskFile;
+  if (c.regularFile) {
+    c.device = status.st_dev;
+    c.inode = status.st_ino;
+    // The same file bound twice: the later channel may only read it.
+    if (boundToAnotherChannel(number, status)) readOnly = true;
+  }
+  c.state = State::bound;
+  c.readFd = c.writeFd = fd;
+  c.ownsFile = true;
+  c.canRead = true;
+  c.canWrite = !readOnly;
+  c.truncatePending = c.regularFile;
   return 0;
 }
 
+int keepError(Channel& c, int error, int failure) {
+  c.platformError = error;
+  return failure;
+}
+
+// Standard input from a disk file: hand the waiting bytes back to the stream.
+void returnWaitingBytes(Channel& c) {
+  std::size_t waiting = c.end - c.begin;
+  if (!c.standardInput || c.readKind != Kind::diskFile || waiting == 0) return;
+  if (os().lseek(c.readFd, -static_cast<off_t>(waiting), SEEK_CUR) < 0) return;
+  c.end = c.scanned = c.begin;
+}
+
+int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop, std::string_view& record) {
+  const char* data = c.buffer.get();
+  if (mode == RecordMode::fixedField) {
+    if (stop > start && data[stop - 1] == '\r') --stop;
+  } else {
+    while (stop > start && data[stop - 1] == '\r') --stop;
+  }
+  returnWaitingBytes(c);
+  if (stop - start == 1 && data[start] == '\x1a') {
+    record = {};
+    return kEndOfFileFailure;
+  }
+  record = std::string_view(data + start, stop - start);
+  return 0;
+}
+
+}  // namespace
+
+int connect(int channel, std::string_view nameField) {
+  std::lock_guard lock(table().mutex);
+  Channel* slotted = slot(channel);
+  if (slotted == nullptr) return 30;
+  Channel& c = *slotted;
+  closeQuietly(c);
+  c = Channel{};
+
+  std::string prepared = detail::prepareName(nameField);
+  c.name = prepared;
+  if (prepared.empty()) return 29;
+
+  detail::ReservedName reserved = detail::classifyName(prepared);
+  if (reserved.kind != Reserved::none) c.name = reserved.shownAs;
+  if (reserved.kind == Reserved::nullDevice) return openByName(channel, c, "/dev/null");
+  if (reserved.kind != Reserved::none) {
+    bindStream(c, reserved.kind);
+    return 0;
+  }
+
+  std::string directory;
+  if (prepared.front() == '/' || currentDirectory(directory)) {
+    std::string absolute = detail::absoluteName(directory, prepared);
+    if (absolute.size() <= detail::kNameLimit) c.name = std::move(absolute);
+  }
+  return openByName(channel, c, c.name);
+}
+
 int readRecord(int channel, RecordMode mode, std::string_view& record) {
-  Channel& c = bind(channel);
-  if (c.start > 0) { c.buffer.erase(0, c.start); c.start = 0; }
+  record = {};
+  std::unique_lock lock(table().mutex);
+  Channel* slotted = slot(channel);
+  if (slotted == nullptr) return 39;
+  Channel& c = *slotted;
+  bindOnFirstUse(channel, c);
+  if (c.state != State::bound || !c.canRead) return keepError(c, EBADF, 39);
+  if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return 98;
+
   for (;;) {
-    std::size_t lf = c.buffer.find('\n');
-    if (lf != std::string::npos || (c.eof && !c.buffer.empty())) {
-      std::size_t end = lf == std::string::npos ? c.buffer.size() : lf;
-      c.start = lf == std::string::npos ? end : lf + 1;
-      std::size_t stop = end;
-      if (mode == RecordMode::fixedField) { if (stop > 0 && c.buffer[stop - 1] == '\r') --stop; }
-      else { while (stop > 0 && c.buffer[stop - 1] == '\r') --stop; }
-      record = std::string_view(c.buffer).substr(0, stop);
-      if (record == "\x1a") return 24;
-      return 0;
+    const char* data = c.buffer.get();
+    const void* lf = std::memchr(data + c.scanned, '\n', c.end - c.scanned);
+    if (lf != nullptr) {
+      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+      std::size_t start = c.begin;
+      c.begin = c.scanned = at + 1;
+      return deliver(c, mode, start, at, record);
     }
-    if (c.eof) return 24;
-    char chunk[8192];
-    ssize_t n = ::read(c.fd, chunk, sizeof chunk);
-    if (n < 0) { c.error = errno; return 39; }
-    if (n == 0) c.eof = true;
-    c.buffer.append(chunk, static_cast<std::size_t>(n));
+    c.scanned = c.end;
+
+    if (c.begin != 0) {
+      std::memmove(c.buffer.get(), data + c.begin, c.end - c.begin);
+      c.end -= c.begin;
+      c.scanned = c.end;
+      c.begin = 0;
+    }
+    if (c.end == c.capacity && !grow(c.buffer, c.capacity, c.capacity * 2, c.end, Growth::readAhead))
+      return 98;
+
+    // A pipe on standard input is read byte by byte, so nothing behind the
+    // record is taken from the next reader of the stream.
+    std::size_t want = c.standardInput && c.readKind == Kind::pipe ? 1 : c.capacity - c.end;
+    int fd = c.readFd;
+    char* into = c.buffer.get() + c.end;
+    lock.unlock();
+    ssize_t got = os().read(fd, into, want);
+    int error = errno;
+    lock.lock();
+    if (c.state != State::bound) return keepError(c, EBADF, 39);
+
+    if (got < 0 && error == EINTR) continue;
+    if (got < 0 && error != EPIPE) return keepError(c, error, 39);
+    if (got <= 0) {
+      if (c.end == c.begin) return kEndOfFileFailure;
+      std::size_t start = c.begin, stop = c.end;
+      c.begin = c.scanned = c.end;
+      return deliver(c, mode, start, stop, record);
+    }
+    c.end += static_cast<std::size_t>(got);
   }
 }
 
 int writeRecord(int channel, std::string_view record) {
-  Channel& c = bind(channel);
-  std::string line(record);
-  line += "\r\n";
-  if (::write(c.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) { c.error = errno; return 38; }
+  std::lock_guard lock(table().mutex);
+  Channel* slotted = slot(channel);
+  if (slotted == nullptr) return 38;
+  Channel& c = *slotted;
+  bindOnFirstUse(channel, c);
+  if (c.state != State::bound) return keepError(c, EBADF, 38);
+  if (!c.canWrite) return 47;
+
+  std::size_t total = record.size() + 2;
+  if (total < record.size() || !grow(c.output, c.outputCapacity, total, 0, Growth::outputRecord)) return 66;
+  char* bytes = c.output.get();
+  if (!record.empty()) std::memcpy(bytes, record.data(), record.size());
+  bytes[total - 2] = '\r';
+  bytes[total - 1] = '\n';
+
+  for (std::size_t done = 0; done < total;) {
+    ssize_t put = os().write(c.writeFd, bytes + done, std::min(kWritePiece, total - done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return keepError(c, errno, 38);
+    if (put == 0) return keepError(c, EIO, 38);
+    done += static_cast<std::size_t>(put);
+  }
+
+  if (c.truncatePending) {
+    c.truncatePending = false;
+    off_t here = os().lseek(c.writeFd, 0, SEEK_CUR);
+    if (here < 0 || os().ftruncate(c.writeFd, here) != 0) return keepError(c, errno, 38);
+  }
   return 0;
 }
 
 CloseResult closeAll() {
-  for (auto& [n, c] : table())
-    if (c.fd > 2) { ::close(c.fd); c.fd = -1; }
-  return {0, 0};
+  std::unique_lock lock(table().mutex, std::defer_lock);
+  // A record stuck in the platform: leave the files to the process exit.
+  if (!lock.try_lock_for(kCloseWait)) return {0, 0};
+  CloseResult result{0, 0};
+  for (int number = 0; number < kChannelCount; ++number) {
+    Channel& c = *slot(number);
+    if (c.state != State::bound) continue;
+    returnWaitingBytes(c);
+    if (c.ownsFile && os().close(c.readFd) != 0 && errno != EINTR && result.failure == 0) {
+      c.platformError = errno;
+      result = {kCloseFailure, number};
+    }
+    c.state = State::closed;
+    c.readFd = c.writeFd = -1;
+  }
+  return result;
 }
 
-std::string_view channelName(int channel) { return table()[channel].name; }
-int channelPlatformError(int channel) { return table()[channel].error; }
-void resetChannels() { closeAll(); table().clear(); }
+std::string_view channelName(int channel) {
+  const Channel* c = slot(channel);
+  return c == nullptr ? std::string_view{} : std::string_view(c->name);
+}
+
+int channelPlatformError(int channel) {
+  const Channel* c = slot(channel);
+  return c == nullptr ? 0 : c->platformError;
+}
+
+void resetChannels() {
+  std::lock_guard lock(table().mutex);
+  for (Channel& c : table().channels) {
+    closeQuietly(c);
+    c = Channel{};
+  }
+}
 
 }  // namespace beamcorr::textio

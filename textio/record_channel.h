@@ -14,39 +14,60 @@
 // fatal report.
 //
 // connect(channel, nameField)
-//   Connects channel 1, 2 or 3 to the file named by the first 256 characters
-//   of nameField (a 512-character field), leading blanks and trailing blanks
-//   or NULs dropped, an embedded NUL ending the name. Reserved console and
-//   device names bind standard streams or devices. Relative names are made
-//   absolute against the current directory (lexically normalised, no symlink
-//   resolution) and that absolute name is the channel's name in messages.
-//   A missing file is created empty; an existing one is never truncated here.
-//   When the file cannot be opened for writing (access denied, read-only
-//   medium, or the same file already bound to another of the channels 1-3)
-//   the channel is silently connected read only. Returns 0, 9, 29, 30, 42 or
-//   43; on failure the channel stays unbound but keeps the attempted name.
+//   Connects a channel (1, 2 or 3 in this system) to the file named by the
+//   first 256 characters of nameField (a 512-character field): leading blanks
+//   dropped, trailing blanks and NULs dropped, an embedded NUL ending the name.
+//   Reserved names, compared without regard to case: CON and USER bind the
+//   console pair (reads from standard input, writes to standard output),
+//   CONIN$ standard input, CONOUT$ standard output, ERR standard error, NUL
+//   the null device; CON and NUL stay reserved with an extension, the others
+//   are ordinary names with one. A reserved name is shown as typed without its
+//   extension (USER as CON). Other names are made absolute against the current
+//   directory (lexically normalised, symlinks not resolved); that absolute
+//   name, when at most 256 characters, is opened and shown in messages,
+//   otherwise the prepared name is. A missing file is created empty (0666
+//   less the umask); an existing one is never truncated here. When the file
+//   cannot be opened for writing (access denied, read-only medium, busy
+//   executable) or is already bound to another of the channels 1-3, the
+//   channel is silently connected read only. Returns 0, 9 (access denied also
+//   for reading, or a directory), 29 (missing folder, empty name), 30 (other
+//   refusals; errno kept unless too many files are open), 42 (no such
+//   device) or 43 (name too long); on failure the channel stays unbound but
+//   keeps the attempted name. Connecting a bound channel closes it first.
 //
 // readRecord(channel, mode, record)
 //   Delivers the next record as a view into the channel's read-ahead buffer,
-//   valid until the next call on the same channel. One CR before the LF is
+//   valid until the next call on the same channel. The buffer starts at 8192
+//   bytes and doubles while a record does not fit. One CR before the LF is
 //   removed in fixed-field mode, every CR of the run before the LF in
-//   free-format mode. A record that is a lone Ctrl-Z, or no more bytes, is
-//   end of file (24). A last line without LF is a record. Platform read
-//   failure: 39 (errno kept); buffer growth failure: 98. Standard input is
-//   never consumed beyond the last record delivered.
+//   free-format mode; any other CR is data. A record that is a lone Ctrl-Z is
+//   consumed and reported as end of file (24), as is the end of the data. A
+//   last line without LF is a record. Platform read failure: 39 (errno kept);
+//   buffer growth failure: 98. Standard input is never consumed beyond the
+//   last record delivered: a pipe is read byte by byte, a disk file in blocks
+//   with the position moved back behind the record's LF after each record.
+//   Reading an unbound, closed or write-only channel gives 39 (EBADF kept).
 //
 // writeRecord(channel, record)
 //   Appends CR LF and hands the bytes to the platform at once (one write per
 //   record, pieces of at most 131072 bytes). The first record written to a
-//   disk file cuts the file behind itself, so old content disappears only
-//   when the run writes its first line. Returns 0, 47 (read-only channel,
-//   nothing written), 38 (platform write or cut failed, errno kept) or 66.
+//   disk file (standard output included) cuts the file behind itself, so old
+//   content disappears only when the run writes its first line. Returns 0, 47
+//   (read-only channel, nothing written), 38 (platform write or cut failed,
+//   errno kept; also an unbound or closed channel, EBADF) or 66 (the record
+//   plus CR LF cannot be held in memory). Nothing is buffered across records.
 //   Serialised with closeAll, so an interrupt never tears a record.
 //
 // closeAll()
 //   Closes every bound channel once (standard streams stay open; standard
-//   input is moved back over unread bytes). Returns the first close failure
-//   as {28, channel}, or {0, 0}.
+//   input from a disk file is moved back over unread bytes). Closed channels
+//   stay closed. Returns the first close failure as {28, channel}, or {0, 0}.
+//   When another thread holds a record write for more than a few seconds, it
+//   leaves the files to the process exit and returns {0, 0}.
+//
+// Channels 5 and 6 are bound by their first read or write and named "CONIN$"
+// and "CONOUT$". Every operating-system call goes through the seam of
+// textio/platform.h, where tests inject failures.
 #pragma once
 
 #include <cstdint>

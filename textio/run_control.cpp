@@ -1,50 +1,238 @@
-// PROVISIONAL minimal run frame so that the other units link and run;
-// being replaced by the full implementation.
+// run_control.cpp - start-up, end of run, fatal reports and console events.
+//
+// Whoever ends the run first holds the ending lock until the process is gone:
+// the interrupt thread, a fatal report or the normal end. So two reports never
+// mix, and an interrupt after the last channel is closed changes nothing.
 #include "textio/run_control.h"
 
+#include <fenv.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 #include "textio/record_channel.h"
+#include "textio/report_text.h"
 
 namespace beamcorr::textio {
 namespace {
+
+using detail::ReportText;
+
 constexpr IoMessage kMessages[] = {
+    {9, kSeveritySevere, "permission to access file denied, unit %d, file %s"},
     {24, kSeveritySevere, "end-of-file during read, unit %d, file %s"},
+    {28, kSeveritySevere, "CLOSE error, unit %d, file %s"},
+    {29, kSeveritySevere, "file not found, unit %d, file %s"},
+    {30, kSeveritySevere, "open failure, unit %d, file %s"},
+    {38, kSeveritySevere, "error during write, unit %d, file %s"},
+    {39, kSeveritySevere, "error during read, unit %d, file %s"},
+    {41, kSeveritySevere, "insufficient virtual memory"},
+    {42, kSeveritySevere, "no such device, unit %d, file %s"},
+    {43, kSeveritySevere, "file name specification error, unit %d, file %s"},
+    {47, kSeveritySevere, "write to READONLY file, unit %d, file %s"},
     {59, kSeveritySevere, "list-directed I/O syntax error, unit %d, file %s"},
     {64, kSeveritySevere, "input conversion error, unit %d, file %s"},
+    {66, kSeveritySevere, "output statement overflows record, unit %d, file %s"},
+    {98, kSeveritySevere, "cannot allocate memory for the file buffer - out of memory, unit %d, file %s"},
+    {200, kSeverityError, "program aborting due to %s event"},
 };
-ExitHook exitHook = nullptr;
+constexpr IoMessage kUnlisted{0, kSeveritySevere, "unexpected failure, unit %d, file %s"};
+
+constexpr std::string_view kPrefix = "beamcorr";
+
+struct ConsoleEvent {
+  int signal;
+  const char* name;
+  int exitStatus;
+};
+// Control-C exits 130, the usual status of an interrupted command: an aborted
+// run must never look like a successful one.
+constexpr ConsoleEvent kEvents[] = {
+    {SIGINT, "control-C", 130},
+    {SIGQUIT, "control-BREAK", 1},
+    {SIGHUP, "window-CLOSE", 2},
+};
+
+std::atomic<ExitHook> exitHook{nullptr};
+std::atomic<bool> runFinished{false};
+std::atomic<pid_t> eventThreadProcess{0};
+
+std::mutex ending;
+// The report is composed here, under the ending lock, so that it needs no
+// memory when memory is exhausted.
+ReportText reportSpace;
+
+sigset_t consoleSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const ConsoleEvent& event : kEvents) sigaddset(&set, event.signal);
+  return set;
+}
+
+std::string_view severityWord(int severity) { return severity == kSeverityError ? "error" : "severe"; }
+
+// "<prefix>: <severity> (<n>): <text>" without a line end.
+void appendReportLine(ReportText& out, int message, int channel, std::string_view word) {
+  const IoMessage* entry = findMessage(message);
+  if (entry == nullptr) entry = &kUnlisted;
+  out.append(kPrefix);
+  out.append(": ");
+  out.append(severityWord(entry->severity));
+  out.append(" (");
+  out.appendNumber(message);
+  out.append("): ");
+  for (const char* p = entry->text; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 'd') {
+      out.appendNumber(channel);
+      ++p;
+    } else if (p[0] == '%' && p[1] == 's') {
+      out.append(word);
+      ++p;
+    } else {
+      out.append({p, 1});
+    }
+  }
+}
+
+void writeToStandardError(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t put = ::write(STDERR_FILENO, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+bool keepsPlatformError(int message) { return message == 30 || message == 38 || message == 39; }
+
+void writeReport(int message, int channel, std::string_view word) {
+  ReportText& report = reportSpace;
+  report.clear();
+  int error = keepsPlatformError(message) ? channelPlatformError(channel) : 0;
+  if (error != 0) {
+    char text[256];
+    report.append(kPrefix);
+    report.append(": ");
+    report.append(strerror_r(error, text, sizeof text));
+    report.append("\n");
+  }
+  appendReportLine(report, message, channel, word);
+  report.append("\n");
+  detail::appendStackTrace(report);
+  writeToStandardError(report.view());
+}
+
+void handleConsoleEvents() {
+  sigset_t set = consoleSignals();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    const ConsoleEvent* event = nullptr;
+    for (const ConsoleEvent& candidate : kEvents)
+      if (candidate.signal == signal) event = &candidate;
+    if (event == nullptr) continue;
+    std::unique_lock lock(ending);
+    if (runFinished) continue;  // the run is complete; the process is ending normally
+    writeReport(kInterruptMessage, 0, event->name);
+    closeAll();
+    std::_Exit(event->exitStatus);
+  }
+}
+
+void maskFloatingPointExceptions() {
+  fesetround(FE_TONEAREST);
+  feclearexcept(FE_ALL_EXCEPT);
+  fedisableexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_setcsr(_mm_getcsr() | 0x1F80u);  // every exception mask, the denormal operand one included
+#endif
+}
+
+// Console events are taken by a thread of their own: the signals are blocked
+// in every thread and collected there with sigwait.
+void startEventThread() {
+  sigset_t set = consoleSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pid_t self = getpid();
+  if (eventThreadProcess == self) return;
+  try {
+    std::thread(handleConsoleEvents).detach();
+    eventThreadProcess = self;
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // no thread: the default actions stay
+  }
+}
+
 }  // namespace
 
 const IoMessage* findMessage(int number) {
-  for (const auto& m : kMessages)
+  for (const IoMessage& m : kMessages)
     if (m.number == number) return &m;
   return nullptr;
 }
 
 std::string reportLine(int message, int channel, std::string_view fileName) {
-  const IoMessage* m = findMessage(message);
-  char text[1024];
-  std::snprintf(text, sizeof text, m ? m->text : "error %d %s", channel, std::string(fileName).c_str());
-  return "beamcorr: severe (" + std::to_string(message) + "): " + text;
+  auto text = std::make_unique<ReportText>();
+  appendReportLine(*text, message, channel, fileName);
+  return std::string(text->view());
 }
 
 int runProgram(Driver driver) {
-  driver();
-  closeAll();
-  return 0;
+  runFinished = false;
+  maskFloatingPointExceptions();
+  detail::prepareStackTrace();
+  startEventThread();
+  try {
+    driver();
+  } catch (const std::bad_alloc&) {
+    fatalIoError(kNoMemory, 0, {});
+  } catch (const std::length_error&) {
+    fatalIoError(kNoMemory, 0, {});
+  }
+  std::lock_guard lock(ending);
+  CloseResult closed = closeAll();
+  runFinished = true;
+  if (closed.failure == 0) return 0;
+  writeReport(closed.failure, closed.channel, channelName(closed.channel));
+  return closed.failure;
 }
 
-void enterComputeMode() {}
+void enterComputeMode() {
+#if defined(__x86_64__) || defined(__i386__)
+  constexpr unsigned kFlushToZero = 0x8000u;
+  constexpr unsigned kDenormalsAreZero = 0x0040u;
+  _mm_setcsr((_mm_getcsr() | kFlushToZero) & ~kDenormalsAreZero);
+#elif defined(__aarch64__)
+  unsigned long control;
+  __asm__ __volatile__("mrs %0, fpcr" : "=r"(control));
+  control |= 1ul << 24;  // FZ
+  __asm__ __volatile__("msr fpcr, %0" : : "r"(control));
+#endif
+  // The record layer always serialises writeRecord with closeAll, so the
+  // thread-safe mode needs nothing more here.
+}
 
 void fatalIoError(int message, int channel, std::string_view fileName) {
-  std::string line = reportLine(message, channel, fileName) + "\n";
-  (void)!::write(2, line.data(), line.size());
+  std::unique_lock lock(ending);
+  writeReport(message, channel, fileName);
   closeAll();
-  if (exitHook) exitHook(message);
+  lock.unlock();
+  if (ExitHook hook = exitHook.load()) hook(message);
   std::_Exit(message);
 }
 

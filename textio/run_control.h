@@ -1,11 +1,12 @@
 // run_control.h - the run frame: start-up, end of run, fatal reports, interrupts.
 //
-// runProgram(driver) performs the start-up (processor identification, all
-// floating-point exceptions masked, round to nearest, console interrupt
-// handling installed), calls the driver, closes every channel and returns the
-// exit status 0 for main to return. The driver's first act is
-// enterComputeMode(): flush-to-zero on (denormals-are-zero stays off) and the
-// text layer in its thread-safe mode.
+// runProgram(driver) performs the start-up (round to nearest, every
+// floating-point exception masked, console events taken by a thread of their
+// own), calls the driver, closes every channel and returns the exit status
+// for main to return: 0, or 28 after reporting a close failure ("CLOSE
+// error", the first failing channel). The driver's first act is
+// enterComputeMode(): flush-to-zero on and denormals-are-zero off on every
+// processor, so no processor identification is needed.
 //
 // fatalIoError(message, channel, fileName) never returns. It writes one report
 // to standard error in a single write, every line ending in LF:
@@ -16,13 +17,20 @@
 // fatalChannelError(message, channel) is the same with the channel's own name
 // (channelName) and kept error code.
 //
-// Memory exhaustion (std::bad_alloc) anywhere in the run ends it with message
-// 41, "insufficient virtual memory".
+// Memory exhaustion (std::bad_alloc, or std::length_error for a size beyond
+// any allocation) escaping the driver ends the run with message 41,
+// "insufficient virtual memory". Other exceptions are not caught, so an exit
+// hook may end a run by throwing.
 //
 // Console events: SIGINT is control-C, SIGQUIT control-BREAK, SIGHUP
-// window-CLOSE. Each writes "beamcorr: error (200): program aborting due to
-// <event> event" and the stack trace block, closes the channels (never tearing
-// a record being written) and exits 130, 1 and 2 respectively.
+// window-CLOSE. They are blocked in every thread and taken with sigwait by
+// the event thread, which writes "beamcorr: error (200): program aborting due
+// to <event> event" and the stack trace block, closes the channels (waiting
+// for a record being written) and exits 130, 1 and 2 respectively (130, the
+// usual status of an interrupted command, so an aborted run never looks like
+// a success). An event after the run's channels are closed at its normal end
+// changes nothing. Only one way of ending runs: a fatal report and an event
+// never both write.
 //
 // This is the only unit that ends the process.
 #pragma once

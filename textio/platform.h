@@ -1,0 +1,79 @@
+// platform.h - the record layer's seam over the operating system.
+//
+// Every operating-system call that the record channels make goes through one
+// table of function pointers, current(). It starts as the real calls
+// (system()); a test replaces single entries for a while (Override) to make a
+// call fail, return early or record its arguments, without changing how the
+// layer behaves otherwise. Only textio code and tests include this header.
+//
+// Where each call is used and what an injected failure becomes:
+//   open       connect: first O_RDWR|O_CREAT, then O_RDONLY|O_CREAT after
+//              EACCES, EPERM, EROFS or ETXTBSY. errno of the failing request:
+//              ENOENT, ENOTDIR -> 29; ENAMETOOLONG -> 43; EACCES, EPERM, EROFS,
+//              EISDIR -> 9; ENXIO, ENODEV -> 42; anything else -> 30 (errno
+//              kept, except EMFILE and ENFILE). EINTR is retried.
+//   fstat      connect and the first use of channels 5 and 6: the kind of the
+//              stream (regular file, pipe or socket, character device) and the
+//              device and inode that detect one file bound to two channels.
+//              A failure leaves the kind "other device" and nothing else.
+//   getcwd     connect: the directory a relative name is resolved against. A
+//              failure leaves the prepared name as it stands.
+//   read       readRecord: -1 with any errno but EINTR (retried) and EPIPE
+//              (end of file) -> 39, errno kept; 0 is end of file.
+//   write      writeRecord: pieces of at most 131072 bytes, short counts
+//              continued; -1 with any errno but EINTR -> 38, errno kept.
+//   lseek      writeRecord: the position at which the first record cuts a
+//              disk file (-1 -> 38); readRecord and closeAll: standard input
+//              from a disk file moved back behind the last record (a failure
+//              keeps the bytes buffered instead).
+//   ftruncate  writeRecord, the first record on a disk file: -1 -> 38.
+//   close      closeAll: -1 with any errno but EINTR -> 28 for that channel
+//              (every other channel is still closed).
+//   mayGrow    asked before a buffer grows: readAhead (the read-ahead buffer
+//              of a channel, false -> 98) and outputRecord (the record plus
+//              CR LF handed to write, false -> 66). A real allocation failure
+//              gives the same numbers.
+//
+// The table is not locked: replace entries only while no run is in progress.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace beamcorr::textio::platform {
+
+enum class Growth : std::uint8_t { readAhead, outputRecord };
+
+struct Calls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* data, std::size_t size);
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*ftruncate)(int fd, off_t length);
+  int (*close)(int fd);
+  int (*fstat)(int fd, struct stat* status);
+  char* (*getcwd)(char* buffer, std::size_t size);
+  bool (*mayGrow)(Growth buffer, std::size_t bytes);
+};
+
+// The real operating-system calls (mayGrow always allows).
+const Calls& system();
+// The calls in use.
+Calls& current();
+
+// Replaces the table for its lifetime and restores the previous one after.
+class Override {
+ public:
+  explicit Override(const Calls& calls) : saved_(current()) { current() = calls; }
+  ~Override() { current() = saved_; }
+  Override(const Override&) = delete;
+  Override& operator=(const Override&) = delete;
+
+ private:
+  Calls saved_;
+};
+
+}  // namespace beamcorr::textio::platform

@@ -1,0 +1,89 @@
+// stack_trace.cpp - the report text builder and the stack trace block.
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "textio/report_text.h"
+
+namespace beamcorr::textio::detail {
+namespace {
+
+constexpr int kMaxLevels = 64;
+constexpr std::string_view kUnknown = "Unknown";
+
+std::string_view baseName(const char* path) {
+  if (path == nullptr || *path == '\0') return kUnknown;
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+void appendHex8(ReportText& report, std::uintptr_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char text[8];
+  for (int i = 7; i >= 0; --i) {
+    text[i] = kDigits[value & 0xF];
+    value >>= 4;
+  }
+  report.append({text, sizeof text});
+}
+
+}  // namespace
+
+void ReportText::append(std::string_view text) {
+  std::size_t n = std::min(text.size(), kCapacity - size_);
+  std::memcpy(data_ + size_, text.data(), n);
+  size_ += n;
+}
+
+void ReportText::appendNumber(long long value) {
+  char text[24];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  append({text, static_cast<std::size_t>(end - text)});
+}
+
+void ReportText::appendField(std::string_view text, std::size_t width, bool rightAligned) {
+  text = text.substr(0, width);
+  std::size_t fill = width - text.size();
+  if (!rightAligned) append(text);
+  for (std::size_t i = 0; i < fill; ++i) append(" ");
+  if (rightAligned) append(text);
+}
+
+void prepareStackTrace() {
+  void* levels[4];
+  backtrace(levels, 4);
+}
+
+void appendStackTrace(ReportText& report) {
+  report.appendField("Image", 19);
+  report.appendField("PC", 10);
+  report.appendField("Routine", 19);
+  report.appendField("Line", 12);
+  report.appendField("Source", 19);
+  report.append("\n");
+
+  void* levels[kMaxLevels];
+  int count = backtrace(levels, kMaxLevels);
+  for (int i = 1; i < count; ++i) {  // level 0 is this function
+    auto address = reinterpret_cast<std::uintptr_t>(levels[i]);
+    Dl_info info{};
+    bool known = dladdr(levels[i], &info) != 0;
+    std::uintptr_t base = known ? reinterpret_cast<std::uintptr_t>(info.dli_fbase) : 0;
+    report.appendField(known ? baseName(info.dli_fname) : kUnknown, 17);
+    report.append("  ");
+    appendHex8(report, address - base);
+    report.append("  ");
+    report.appendField(known && info.dli_sname != nullptr ? info.dli_sname : kUnknown, 17);
+    report.append("  ");
+    report.appendField(kUnknown, 10, true);
+    report.append("  ");
+    report.append(kUnknown);
+    report.append("\n");
+  }
+}
+
+}  // namespace beamcorr::textio::detail
