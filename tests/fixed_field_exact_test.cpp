@@ -1,0 +1,177 @@
+// The real field edits against the plain exact reference of
+// fixed_field_reference.h: a stride over all bit patterns plus the
+// neighbourhoods where rounding and the G decade choice change, in CI; every
+// bit pattern in the disabled AllBitPatterns test (run it with
+// --gtest_also_run_disabled_tests; BEAMCORR_SWEEP_FIRST and BEAMCORR_SWEEP_LAST
+// limit it to a range of patterns, decimal or 0x-hex, inclusive).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include "fixed_field_reference.h"
+#include "textio/fixed_field.h"
+
+namespace {
+
+namespace ref = fixed_field_reference;
+using beamcorr::textio::formatFixed;
+using beamcorr::textio::formatGeneral;
+
+struct Mismatch {
+  std::uint32_t bits;
+  std::string edit;
+  std::string expected;
+  std::string actual;
+};
+
+// Compares the four real fields of the system for one bit pattern; appends what differs.
+void check(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
+  const float value = std::bit_cast<float>(bits);
+  char field[16];
+  struct Edit {
+    const char* name;
+    int width;
+    int digits;
+  };
+  static constexpr Edit kFixed[] = {{"F15.4", 15, 4}, {"F12.4", 12, 4}, {"F8.4", 8, 4}};
+  for (const Edit& e : kFixed) {
+    formatFixed(value, e.width, e.digits, field);
+    const std::string actual(field, static_cast<std::size_t>(e.width));
+    if (const std::string expected = ref::fixed(bits, e.width, e.digits); actual != expected)
+      mismatches.push_back({bits, e.name, expected, actual});
+  }
+  formatGeneral(value, 14, 6, 1, field);
+  const std::string actual(field, 14);
+  if (const std::string expected = ref::general14(bits); actual != expected)
+    mismatches.push_back({bits, "G14.6", expected, actual});
+}
+
+std::string describe(const std::vector<Mismatch>& mismatches) {
+  std::string text;
+  for (std::size_t i = 0; i < mismatches.size() && i < 20; ++i) {
+    char bits[16];
+    std::snprintf(bits, sizeof bits, "0x%08x", mismatches[i].bits);
+    text += std::string(bits) + " " + mismatches[i].edit + ": expected \"" + mismatches[i].expected + "\", got \"" +
+            mismatches[i].actual + "\"\n";
+  }
+  return text;
+}
+
+// Both signs of every pattern within `radius` units in the last place of a positive value.
+void addNeighbourhood(std::vector<std::uint32_t>& patterns, float centre, int radius) {
+  const auto c = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(centre));
+  for (std::int64_t b = c - radius; b <= c + radius; ++b) {
+    if (b < 0 || b > 0x7f800000) continue;
+    patterns.push_back(static_cast<std::uint32_t>(b));
+    patterns.push_back(static_cast<std::uint32_t>(b) | 0x80000000u);
+  }
+}
+
+// Values at which a rounding or a branch of the four fields changes, and both sides of them.
+std::vector<std::uint32_t> boundaryPatterns() {
+  std::vector<std::uint32_t> patterns;
+  for (int p = -45; p <= 38; ++p) addNeighbourhood(patterns, std::pow(10.0f, static_cast<float>(p)), 64);
+  for (int m = -1; m <= 6; ++m) {
+    addNeighbourhood(patterns, static_cast<float>(9999995.0 * std::pow(10.0, m - 7)), 64);   // s = m + 1
+    addNeighbourhood(patterns, static_cast<float>(10000005.0 * std::pow(10.0, m - 8)), 64);  // s = m - 1
+  }
+  for (double limit : {0.099999950, 0.1000000495, 999999.5, 0.00005, 999.99995, 9999999.99995, 999999.99995,
+                       9999999999.99995, 999999999.99995, 1.17549435e-38}) {
+    addNeighbourhood(patterns, static_cast<float>(limit), 256);
+  }
+  addNeighbourhood(patterns, 0.0f, 4096);                          // zero and the smallest subnormals
+  addNeighbourhood(patterns, std::bit_cast<float>(0x007fffffu), 4096);  // the largest subnormals
+  addNeighbourhood(patterns, std::bit_cast<float>(0x7f7fffffu), 4096);  // the largest finite values
+  // Halfway cases: n/32 ties at four places (F), integers from 10^7 tie at seven digits (G).
+  for (std::uint32_t n = 1; n < (1u << 24); n += 2 + (n > 200000 ? 994 : 0))
+    patterns.push_back(std::bit_cast<std::uint32_t>(static_cast<float>(n) / 32.0f));
+  for (std::uint32_t n = 10000005; n < (1u << 24); n += 970)
+    patterns.push_back(std::bit_cast<std::uint32_t>(static_cast<float>(n)));
+  return patterns;
+}
+
+TEST(RealEditExactness, MatchesReferenceOnBoundaries) {
+  std::vector<Mismatch> mismatches;
+  for (const std::uint32_t bits : boundaryPatterns()) check(bits, mismatches);
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches\n" << describe(mismatches);
+}
+
+// Every 2039th pattern (about 2.1 million), the odd stride reaching every low-bit residue.
+TEST(RealEditExactness, MatchesReferenceOnStrideOfAllPatterns) {
+  std::vector<Mismatch> mismatches;
+  for (std::uint64_t b = 0; b <= 0xffffffffu; b += 2039) check(static_cast<std::uint32_t>(b), mismatches);
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches\n" << describe(mismatches);
+}
+
+#if defined(__SSE__)
+// The run formats with flush-to-zero on; with denormals-are-zero as well, a
+// subnormal item must still give its own digits.
+TEST(RealEditExactness, SameDigitsUnderFlushToZeroAndDenormalsAreZero) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | 0x8040);
+  std::vector<Mismatch> mismatches;
+  for (std::uint32_t b = 0; b < 0x00800000u; b += 997) {
+    check(b, mismatches);
+    check(b | 0x80000000u, mismatches);
+  }
+  for (std::uint64_t b = 0; b <= 0xffffffffu; b += 65537) check(static_cast<std::uint32_t>(b), mismatches);
+  _mm_setcsr(saved);
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches\n" << describe(mismatches);
+}
+#endif
+
+std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
+}
+
+// The full sweep: two threads, progress on standard error.
+TEST(RealEditExactness, DISABLED_AllBitPatterns) {
+  const std::uint64_t first = environmentNumber("BEAMCORR_SWEEP_FIRST", 0);
+  const std::uint64_t last = std::min<std::uint64_t>(environmentNumber("BEAMCORR_SWEEP_LAST", 0xffffffffu), 0xffffffffu);
+  ASSERT_LE(first, last);
+  constexpr std::uint64_t kBlock = 1 << 20;
+  std::atomic<std::uint64_t> nextBlock{first};
+  std::atomic<std::uint64_t> done{0};
+  std::mutex lock;
+  std::vector<Mismatch> mismatches;
+  const auto start = std::chrono::steady_clock::now();
+  auto work = [&] {
+    std::vector<Mismatch> found;
+    for (;;) {
+      const std::uint64_t from = nextBlock.fetch_add(kBlock);
+      if (from > last) break;
+      const std::uint64_t to = std::min(from + kBlock - 1, last);
+      for (std::uint64_t b = from; b <= to; ++b) check(static_cast<std::uint32_t>(b), found);
+      const std::uint64_t total = done.fetch_add(to - from + 1) + (to - from + 1);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::lock_guard guard(lock);
+      mismatches.insert(mismatches.end(), found.begin(), found.end());
+      found.clear();
+      if (((to + 1) & ((kBlock << 6) - 1)) == 0 || to == last)
+        std::fprintf(stderr, "sweep: %llu of %llu patterns, %.0f s, %.2f M/s, %zu mismatches\n",
+                     static_cast<unsigned long long>(total), static_cast<unsigned long long>(last - first + 1),
+                     seconds, total / seconds / 1e6, mismatches.size());
+    }
+  };
+  std::thread other(work);
+  work();
+  other.join();
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches\n" << describe(mismatches);
+}
+
+}  // namespace
