@@ -41,6 +41,7 @@ struct Mismatch {
 // Compares the four real fields of the system for one bit pattern; appends what differs.
 void check(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
   const float value = std::bit_cast<float>(bits);
+  const ref::Exact exact = ref::exactValue(bits);
   char field[16];
   struct Edit {
     const char* name;
@@ -51,12 +52,12 @@ void check(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
   for (const Edit& e : kFixed) {
     formatFixed(value, e.width, e.digits, field);
     const std::string actual(field, static_cast<std::size_t>(e.width));
-    if (const std::string expected = ref::fixed(bits, e.width, e.digits); actual != expected)
+    if (const std::string expected = ref::fixed(bits, exact, e.width, e.digits); actual != expected)
       mismatches.push_back({bits, e.name, expected, actual});
   }
   formatGeneral(value, 14, 6, 1, field);
   const std::string actual(field, 14);
-  if (const std::string expected = ref::general14(bits); actual != expected)
+  if (const std::string expected = ref::general14(bits, exact); actual != expected)
     mismatches.push_back({bits, "G14.6", expected, actual});
 }
 

@@ -72,13 +72,18 @@ inline Exact exactValue(std::uint32_t bits) {
   }
   BigInteger n{m};
   if (m == 0) n.clear();
+  n.reserve(16);
   if (e >= 0) {
-    for (int i = 0; i < e; ++i) multiplyBy(n, 2);
+    for (int i = 0; i < e; i += 31) multiplyBy(n, 1u << std::min(31, e - i));
     x.integerPart = toDecimal(n);
     return x;
   }
   const int k = -e;
-  for (int i = 0; i < k; ++i) multiplyBy(n, 5);
+  for (int i = 0; i < k; i += 13) {  // 5^13 < 2^32
+    std::uint32_t power = 1;
+    for (int j = i; j < k && j < i + 13; ++j) power *= 5;
+    multiplyBy(n, power);
+  }
   std::string digits = toDecimal(n);
   if (static_cast<int>(digits.size()) <= k) digits.insert(0, static_cast<std::size_t>(k + 1) - digits.size(), '0');
   x.integerPart = digits.substr(0, digits.size() - static_cast<std::size_t>(k));
@@ -145,11 +150,12 @@ inline std::string fixedText(const Exact& x, bool negative, int width, int digit
   return rightJustify(text, width);
 }
 
-inline std::string fixed(std::uint32_t bits, int width, int digits) {
+// Fw.d of the value with these bits, whose exact value is x.
+inline std::string fixed(std::uint32_t bits, const Exact& x, int width, int digits) {
   std::string out;
   if (special(bits, width, out)) return out;
-  if (((bits >> 23) & 0xff) == 0) bits = 0;  // zero and subnormals: zero without a sign
-  return fixedText(exactValue(bits), (bits >> 31) != 0, width, digits);
+  if (((bits >> 23) & 0xff) == 0) return fixedText(exactValue(0), false, width, digits);  // zero, subnormals
+  return fixedText(x, x.negative, width, digits);
 }
 
 inline std::uint64_t power10(int n) {
@@ -158,12 +164,11 @@ inline std::uint64_t power10(int n) {
   return p;
 }
 
-// G14.6 under scale factor 1.
-inline std::string general14(std::uint32_t bits) {
+// G14.6 under scale factor 1 of the value with these bits, whose exact value is x.
+inline std::string general14(std::uint32_t bits, const Exact& x) {
   std::string out;
   if (special(bits, 14, out)) return out;
-  if ((bits & 0x7fffffff) == 0) return fixedText(exactValue(0), false, 10, 5) + "    ";
-  const Exact x = exactValue(bits);
+  if ((bits & 0x7fffffff) == 0) return fixedText(x, false, 10, 5) + "    ";
   // The nine-place rounding as an integer count of 10^-9; beyond 16 digits it is exponent form anyway.
   const std::string r = x.integerPart.size() > 7 ? std::string(17, '9') : roundToPlaces(x, 9);
   int decade = -1;

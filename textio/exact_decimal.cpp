@@ -1,11 +1,13 @@
-// Exact decimal digits of a binary32 magnitude: the integer part is converted
-// once in the constructor (64-bit division when it fits, 128-bit otherwise);
-// fraction digits come from repeated multiplication of the numerator by ten,
-// in one limb while ten times the numerator fits 64 bits, in three beyond.
+// Exact decimal digits of a binary32 magnitude. Fast path: one 128-bit
+// product and shift. General path: the integer part in decimal (64-bit
+// division when it fits, 128-bit otherwise), then fraction digits from
+// repeated multiplication of the numerator by ten, in one limb while ten times
+// the numerator fits 64 bits, in three beyond.
 #include "textio/exact_decimal.h"
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
 namespace beamcorr::textio::detail {
@@ -70,22 +72,24 @@ ExactDecimal::ExactDecimal(std::uint32_t bits) {
     mantissa >>= drop;
     exponent += drop;
   }
-  Wide integerPart = 0;
   if (exponent >= 0) {
-    integerPart = static_cast<Wide>(mantissa) << exponent;
+    integerPart_ = static_cast<Wide>(mantissa) << exponent;
   } else {
     const int fractionBits = -exponent;
     if (fractionBits < 32) {
-      integerPart = mantissa >> fractionBits;
+      integerPart_ = mantissa >> fractionBits;
       mantissa &= (std::uint32_t{1} << fractionBits) - 1;
     }
     fraction_ = Fraction(mantissa, fractionBits);
   }
-  if (integerPart != 0) integerCount_ = integerToDigits(integerPart, integerDigits_);
 }
 
 int ExactDecimal::decimalExponent() const {
-  if (integerCount_ > 0) return integerCount_ - 1;
+  if (integerPart_ != 0) {
+    int exponent = 0;
+    for (Wide power = 10; power <= integerPart_ && exponent < kMaxIntegerDigits - 1; power *= 10) ++exponent;
+    return exponent;
+  }
   Fraction rest = fraction_;
   int exponent = -1;
   while (rest.nextDigit() == 0) --exponent;
@@ -93,22 +97,60 @@ int ExactDecimal::decimalExponent() const {
 }
 
 int ExactDecimal::roundedDigits(int places, char* out) const {
+  constexpr std::uint64_t kPowers[20] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000,
+                                         10000000000000000000ULL};
+  const int bits = fraction_.bits();
+  if (places < 0 || places > 19 || bits > 60 || integerPart_ >= kPowers[19 - places])
+    return roundedDigitsByDigits(places, out);
+  // |x| * 10^places = integer * 10^places + numerator * 10^places / 2^bits; the
+  // product is below 2^(60 + 64) and the sum below 10^19 + 1.
+  const Wide product = static_cast<Wide>(fraction_.smallNumerator()) * kPowers[places];
+  auto rounded = static_cast<std::uint64_t>(integerPart_) * kPowers[places] + static_cast<std::uint64_t>(product >> bits);
+  if (bits > 0) {
+    const Wide remainder = product & ((Wide{1} << bits) - 1);
+    const Wide half = Wide{1} << (bits - 1);
+    if (remainder > half || (remainder == half && (rounded & 1) != 0)) ++rounded;
+  }
+  return static_cast<int>(std::to_chars(out, out + 20, rounded).ptr - out);
+}
+
+int ExactDecimal::roundedDigitsByDigits(int places, char* out) const {
+  char integerDigits[kMaxIntegerDigits];
+  const int integerCount = integerPart_ != 0 ? integerToDigits(integerPart_, integerDigits) : 0;
   int count = 0;
   int roundingDigit = 0;
   bool nonzeroBeyond = false;
   if (places >= 0) {
-    std::memcpy(out, integerDigits_, static_cast<std::size_t>(integerCount_));
-    count = integerCount_;
+    std::memcpy(out, integerDigits, static_cast<std::size_t>(integerCount));
+    count = integerCount;
     Fraction rest = fraction_;
     for (int i = 0; i < places; ++i) out[count++] = static_cast<char>('0' + rest.nextDigit());
     roundingDigit = rest.nextDigit();
     nonzeroBeyond = !rest.isZero();
-  } else if (const int kept = integerCount_ + places; kept >= 0) {
-    std::memcpy(out, integerDigits_, static_cast<std::size_t>(kept));
+  } else if (const int kept = integerCount + places; kept >= 0) {
+    std::memcpy(out, integerDigits, static_cast<std::size_t>(kept));
     count = kept;
-    roundingDigit = integerDigits_[kept] - '0';
+    roundingDigit = integerDigits[kept] - '0';
     nonzeroBeyond = !fraction_.isZero();
-    for (int i = kept + 1; i < integerCount_ && !nonzeroBeyond; ++i) nonzeroBeyond = integerDigits_[i] != '0';
+    for (int i = kept + 1; i < integerCount && !nonzeroBeyond; ++i) nonzeroBeyond = integerDigits[i] != '0';
   }
   // else: the value is below a tenth of the unit of the last place: rounds to 0.
 

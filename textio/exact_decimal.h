@@ -2,13 +2,18 @@
 //
 // Every finite binary32 value is m * 2^e with m < 2^24 and -149 <= e <= 104,
 // so its decimal expansion ends: at most 39 digits before the point and at most
-// 149 after it. ExactDecimal keeps the integer part as decimal digits and the
+// 149 after it. ExactDecimal keeps the integer part (below 2^128) and the
 // fraction as a binary numerator over 2^k (k <= 149, held in three 64-bit
-// limbs, or one when k <= 60), and rounds from these once, to nearest with
-// halfway cases to the even digit. Fraction digits are produced one at a time
-// and only as far as a rounding needs them; whether anything nonzero follows
-// the rounding digit is read off the remaining numerator, so halfway cases are
-// recognised exactly.
+// limbs), and rounds from these once, to nearest with halfway cases to the
+// even digit.
+//
+// The common case, a fraction of at most 60 bits rounded to at most 19 places
+// with a result below 10^19, is one 128-bit product: the remainder against
+// 2^(k-1) decides the rounding. Otherwise the integer part is written out in
+// decimal and fraction digits are produced one at a time, only as far as the
+// rounding needs them; whether anything nonzero follows the rounding digit is
+// read off the remaining numerator. Either way halfway cases are recognised
+// exactly.
 //
 // It reads the bit pattern only and does no floating-point arithmetic, so the
 // floating-point mode (flush-to-zero, denormals-are-zero) cannot change a
@@ -32,7 +37,7 @@ class ExactDecimal {
   // ignored. The exponent field must not be all ones (no NaN or infinity).
   explicit ExactDecimal(std::uint32_t bits);
 
-  bool isZero() const { return integerCount_ == 0 && fraction_.isZero(); }
+  bool isZero() const { return integerPart_ == 0 && fraction_.isZero(); }
 
   // floor(log10(|x|)) for a nonzero magnitude: 2 for 123.4, -1 for 0.5.
   int decimalExponent() const;
@@ -52,14 +57,18 @@ class ExactDecimal {
     // Multiplies by ten and returns the digit that moves before the point.
     int nextDigit();
     bool isZero() const { return (limb_[0] | limb_[1] | limb_[2]) == 0; }
+    int bits() const { return bits_; }
+    // The numerator while it fits one limb (bits <= 60).
+    std::uint64_t smallNumerator() const { return limb_[0]; }
 
    private:
     std::uint64_t limb_[3] = {0, 0, 0};  // least significant first
     int bits_ = 0;
   };
 
-  char integerDigits_[kMaxIntegerDigits];  // no leading zeros; none for 0
-  int integerCount_ = 0;
+  int roundedDigitsByDigits(int places, char* out) const;
+
+  unsigned __int128 integerPart_ = 0;
   Fraction fraction_;
 };
 

@@ -122,6 +122,12 @@ void formatFixed(float value, int width, int digits, char* out) {
     writeSpecialValue(bits, width, out);
     return;
   }
+  // From 2^(3.33 w) on, the integer part alone has more than w digits.
+  const int binaryExponent = static_cast<int>((bits & kExponentMask) >> 23) - 127;
+  if (binaryExponent * 3 >= std::int64_t{width} * 10 + 2) {
+    fill(out, width, '*');
+    return;
+  }
   // Subnormal values are written as zero, without a sign.
   const bool subnormalOrZero = (bits & kExponentMask) == 0;
   const bool negative = (bits & kSignBit) != 0 && !subnormalOrZero;
