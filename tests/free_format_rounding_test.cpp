@@ -90,14 +90,14 @@ class Big {
     return static_cast<std::uint32_t>(rem);
   }
   std::string toDecimal() const {
+    if (limbs_.empty()) return std::string(1, '0');
     Big b = *this;
     std::string s;
     while (!b.limbs_.empty()) {
       std::uint32_t chunk = b.divSmall(1000000000u);
       for (int i = 0; i < 9; ++i, chunk /= 10) s.push_back(static_cast<char>('0' + chunk % 10));
     }
-    while (s.size() > 1 && s.back() == '0') s.pop_back();
-    if (s.empty()) s = "0";
+    while (s.back() == '0') s.pop_back();
     return {s.rbegin(), s.rend()};
   }
   friend int compare(const Big& a, const Big& b) {
@@ -288,6 +288,10 @@ TEST_F(FloatingPointModeOfTheRun, Binary32ExactValuesAndRandomDigits) {
     const std::uint32_t b = static_cast<std::uint32_t>(random() % 0x7F800000u);
     const std::string value = text(toDecimal(exactValue<float>(b)), random);
     ASSERT_EQ(std::bit_cast<std::uint32_t>(viaReader(value)), b) << value;
+  }
+  for (int i = 0; i < 30000; ++i) {  // short values: the common case
+    Decimal x{std::to_string(1 + random() % (i % 2 ? 16777216 : 99999999)), static_cast<int>(random() % 25) - 12};
+    ASSERT_TRUE(roundsCorrectly(x, viaReader(text(x, random))));
   }
   for (int i = 0; i < 40000; ++i) {
     const std::size_t length = 1 + random() % (i % 10 == 0 ? 900 : 25);

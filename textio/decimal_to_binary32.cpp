@@ -9,17 +9,35 @@
 // first kKeptDigits digits followed by a nonzero sticky digit, which lies on
 // the same side of every halfway point. Numbers far outside the range are
 // settled before the copy so that the exponent stays small.
+//
+// Fast path for binary32: a significand below 2^24 and a power of ten up to
+// 10^10 are both exact binary32 values, so one multiplication or division,
+// rounded to nearest by the hardware, is the exactly rounded result. Its
+// operands and result are normal numbers (at least 1e-10), so flush-to-zero
+// and denormals-are-zero cannot change it. The run computes with round to
+// nearest, which this path needs.
 #include "textio/decimal_to_binary32.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 namespace beamcorr::textio::detail {
 namespace {
 
 constexpr std::size_t kKeptDigits = 800;
+constexpr float kExactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 24;
+
+// The binary32 fast path; false when it does not apply.
+bool exactFloat(std::uint64_t significand, std::int64_t exponent10, float& out) {
+  if (significand > kExactSignificand || exponent10 < -10 || exponent10 > 10) return false;
+  const float w = static_cast<float>(significand);
+  out = exponent10 < 0 ? w / kExactPowers[-exponent10] : w * kExactPowers[exponent10];
+  return true;
+}
 
 template <typename Float>
 Float signedZero(bool negative) {
@@ -39,10 +57,12 @@ Conversion<Float> convert(const DecimalParts& number) {
   std::size_t kept = 0;
   std::int64_t dropped = 0;
   bool sticky = false;
+  std::uint64_t significand = 0;  // the first 19 kept digits
   auto take = [&](std::string_view digits) {
     for (char d : digits) {
       if (kept == 0 && d == '0') continue;
       if (kept < kKeptDigits) {
+        if (kept < 19) significand = significand * 10 + static_cast<std::uint64_t>(d - '0');
         buffer[kept++] = d;
       } else {
         ++dropped;
@@ -57,6 +77,11 @@ Conversion<Float> convert(const DecimalParts& number) {
   // value = buffer digits * 10^exponent10
   std::int64_t exponent10 =
       number.exponent - static_cast<std::int64_t>(number.fractionDigits.size()) + dropped;
+  if constexpr (std::is_same_v<Float, float>) {
+    float fast;
+    if (kept <= 19 && exactFloat(significand, exponent10, fast))
+      return {number.negative ? -fast : fast, false};
+  }
   if (sticky) {
     buffer[kept++] = '1';
     --exponent10;
