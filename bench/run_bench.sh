@@ -24,7 +24,7 @@ cc -O2 -o "$build/baseline" bench/baseline.c
 work=$(mktemp -d "${TMPDIR:-/tmp}/beamcorr-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 echo "== workload: $records records, $entries beam entries in $work"
-"$build/workload_gen" "$records" "$entries" "$work"
+"$build/bench/workload_gen" "$records" "$entries" "$work"
 
 program="cd '$work' && '$build/beamcorr' < dialogue.txt > /dev/null"
 baseline="cd '$work' && '$build/baseline' bench.fos bench.beam baseline.out"
@@ -52,8 +52,13 @@ if command -v hyperfine >/dev/null; then
   hyperfine --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
     --command-name beamcorr "$program" --command-name baseline "$baseline"
   # CSV columns: command,mean,stddev,median,user,system,min,max
-  program_time=$(awk -F, '$1 == "beamcorr" { print $2 }' "$work/times.csv")
-  baseline_time=$(awk -F, '$1 == "baseline" { print $2 }' "$work/times.csv")
+  column() { awk -F, -v name="$1" -v field="$2" '$1 == name { print $field }' "$work/times.csv"; }
+  program_time=$(column beamcorr 2)
+  baseline_time=$(column baseline 2)
+  program_min=$(column beamcorr 7)
+  baseline_min=$(column baseline 7)
+  program_cpu=$(awk -v u="$(column beamcorr 5)" -v s="$(column beamcorr 6)" 'BEGIN { print u + s }')
+  baseline_cpu=$(awk -v u="$(column baseline 5)" -v s="$(column baseline 6)" 'BEGIN { print u + s }')
 else
   echo "== timing with /usr/bin/time ($runs runs each, mean of elapsed seconds)"
   mean_time() {
@@ -69,8 +74,16 @@ else
   baseline_time=$(mean_time "$baseline")
 fi
 
+# The verdict is on the mean elapsed time. On a busy machine the fastest run
+# and the CPU time (user + system) are steadier; they are shown beside it.
+if [ -n "${program_min:-}" ]; then
+  awk -v p="$program_min" -v b="$baseline_min" \
+    'BEGIN { printf "fastest run: beamcorr %.4f s, baseline %.4f s, ratio %.2f\n", p, b, p / b }'
+  awk -v p="$program_cpu" -v b="$baseline_cpu" \
+    'BEGIN { printf "CPU time:    beamcorr %.4f s, baseline %.4f s, ratio %.2f\n", p, b, p / b }'
+fi
 awk -v p="$program_time" -v b="$baseline_time" 'BEGIN {
   ratio = p / b
-  printf "beamcorr %.4f s, baseline %.4f s, ratio %.2f (target at most 1.5): %s\n",
+  printf "mean time:   beamcorr %.4f s, baseline %.4f s, ratio %.2f (target at most 1.5): %s\n",
          p, b, ratio, (ratio <= 1.5 ? "met" : "NOT met")
 }'
