@@ -12,6 +12,8 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fixed_field_reference {
@@ -29,8 +31,9 @@ inline void multiplyBy(BigInteger& n, std::uint32_t factor) {
   if (carry != 0) n.push_back(static_cast<std::uint32_t>(carry));
 }
 
-// Divides n by the divisor in place and returns the remainder.
-inline std::uint32_t divideBy(BigInteger& n, std::uint32_t divisor) {
+// Divides n by 10^9 in place and returns the remainder.
+inline std::uint32_t divideByBillion(BigInteger& n) {
+  constexpr std::uint64_t divisor = 1000000000;
   std::uint64_t remainder = 0;
   for (std::size_t i = n.size(); i-- > 0;) {
     const std::uint64_t current = (remainder << 32) | n[i];
@@ -44,7 +47,7 @@ inline std::uint32_t divideBy(BigInteger& n, std::uint32_t divisor) {
 inline std::string toDecimal(BigInteger n) {
   std::string digits;
   while (!n.empty()) {
-    std::uint32_t chunk = divideBy(n, 1000000000u);
+    std::uint32_t chunk = divideByBillion(n);
     for (int i = 0; i < 9; ++i, chunk /= 10) digits.push_back(static_cast<char>('0' + chunk % 10));
   }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
@@ -105,9 +108,9 @@ inline std::string increment(std::string s) {
 }
 
 // Rounds kept + (rest after it) to nearest, halfway to even. rest is the digit string that follows kept.
-inline std::string roundString(std::string kept, const std::string& rest) {
+inline std::string roundString(std::string kept, std::string_view rest) {
   const char first = rest.empty() ? '0' : rest[0];
-  const bool beyond = rest.size() > 1 && rest.find_first_not_of('0', 1) != std::string::npos;
+  const bool beyond = rest.size() > 1 && rest.find_first_not_of('0', 1) != std::string_view::npos;
   const bool lastOdd = !kept.empty() && (kept.back() - '0') % 2 == 1;
   if (first > '5' || (first == '5' && (beyond || lastOdd))) return increment(kept.empty() ? "0" : kept);
   return kept.empty() ? "0" : kept;
@@ -120,10 +123,12 @@ inline std::string stripLeadingZeros(std::string s) {
 
 // The digits of round(|x| * 10^places), places >= 0.
 inline std::string roundToPlaces(const Exact& x, int places) {
-  std::string fraction = x.fraction;
-  if (static_cast<int>(fraction.size()) < places) fraction.append(static_cast<std::size_t>(places) - fraction.size(), '0');
-  return stripLeadingZeros(roundString(x.integerPart + fraction.substr(0, static_cast<std::size_t>(places)),
-                                       fraction.substr(static_cast<std::size_t>(places))));
+  const auto p = static_cast<std::size_t>(places);
+  std::string kept = x.integerPart;
+  kept.append(x.fraction, 0, p);
+  kept.append(p - std::min(p, x.fraction.size()), '0');
+  const std::string_view rest = p < x.fraction.size() ? std::string_view(x.fraction).substr(p) : std::string_view{};
+  return stripLeadingZeros(roundString(std::move(kept), rest));
 }
 
 inline std::string rightJustify(const std::string& text, int width) {
@@ -186,9 +191,8 @@ inline std::string general14(std::uint32_t bits, const Exact& x) {
   const std::string all = x.integerPart + x.fraction;
   const std::size_t first = all.find_first_not_of('0');
   int exponent = static_cast<int>(x.integerPart.size()) - 1 - static_cast<int>(first);
-  std::string rest = all.substr(first);
-  std::string seven = roundString(rest.substr(0, std::min<std::size_t>(7, rest.size())),
-                                  rest.size() > 7 ? rest.substr(7) : "");
+  const std::string_view rest = std::string_view(all).substr(first);
+  std::string seven = roundString(std::string(rest.substr(0, 7)), rest.size() > 7 ? rest.substr(7) : "");
   seven.append(7 - std::min<std::size_t>(7, seven.size()), '0');
   if (seven.size() > 7) {
     seven.pop_back();
