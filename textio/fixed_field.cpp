@@ -47,12 +47,13 @@ std::size_t outputWidth(const FieldEdit& edit, const OutputItem& item) {
 
 // Aw output: the item right-justified in w columns, or its first w characters.
 void writeCharacterField(std::string_view text, std::size_t width, char* out) {
+  if (width == 0) return;
   if (text.size() >= width) {
     std::memcpy(out, text.data(), width);
     return;
   }
   std::memset(out, ' ', width - text.size());
-  std::memcpy(out + (width - text.size()), text.data(), text.size());
+  if (!text.empty()) std::memcpy(out + (width - text.size()), text.data(), text.size());
 }
 
 void writeField(const FieldEdit& edit, int scale, const OutputItem& item, char* out) {
@@ -78,7 +79,7 @@ void takeCharacterField(std::string_view available, std::size_t width, const Inp
   const std::size_t offset = width > item.length ? width - item.length : 0;
   const std::size_t taken = available.size() > offset ? std::min(available.size() - offset, item.length) : 0;
   if (taken > 0) std::memcpy(item.text, available.data() + offset, taken);
-  std::memset(item.text + taken, ' ', item.length - taken);
+  if (item.length > taken) std::memset(item.text + taken, ' ', item.length - taken);
 }
 
 // Fills the items from one record; with store false it only checks the
