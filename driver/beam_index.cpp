@@ -24,11 +24,22 @@ BeamIndex::BeamIndex(std::span<const float> keys) {
 }
 
 std::int32_t BeamIndex::entryFor(float lookupKey) const {
-  // Written as !(m > x) so that a NaN lookupKey leaves every position behind.
-  const auto found = std::partition_point(runningMax_.begin(), runningMax_.end(),
-                                          [lookupKey](float m) { return !(m > lookupKey); });
-  if (found == runningMax_.end()) return 0;
-  return static_cast<std::int32_t>(found - runningMax_.begin()) + 1;
+  // The running maximum rises, so "does not exceed lookupKey" holds on a
+  // prefix of it; find where that prefix ends. Written as !(m > x) so that a
+  // NaN lookupKey keeps every position in the prefix. Branch-free halving: the
+  // look-up keys of consecutive records jump about, so a branch per step
+  // would be mispredicted half of the time.
+  const auto notAbove = [lookupKey](float m) { return !(m > lookupKey); };
+  std::size_t length = runningMax_.size();
+  if (length == 0) return 0;
+  const float* base = runningMax_.data();
+  while (length > 1) {
+    const std::size_t half = length / 2;
+    base += notAbove(base[half]) ? half : 0;
+    length -= half;
+  }
+  const std::size_t position = static_cast<std::size_t>(base - runningMax_.data()) + (notAbove(*base) ? 1 : 0);
+  return position == runningMax_.size() ? 0 : static_cast<std::int32_t>(position) + 1;
 }
 
 }  // namespace beamcorr::driver
