@@ -97,6 +97,23 @@ TEST(EndToEnd, CarriesTheReflectionFileThroughWithAnEmptyBeamFile) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, kPrompts);
   EXPECT_EQ(scratch.read("out.fos"), expected);
+
+  // The same file with CR LF line ends gives the same output.
+  std::string withCrlf;
+  for (char c : input) c == '\n' ? withCrlf += "\r\n" : withCrlf += c;
+  scratch.write("in.fos", withCrlf);
+  EXPECT_EQ(runProgram(scratch, kDialogue).status, 0);
+  EXPECT_EQ(scratch.read("out.fos"), expected);
+}
+
+TEST(EndToEnd, CopiedLinesKeepTheirFirst512CharactersWithoutTrailingBlanks) {
+  const std::string a(510, 'a'), b(88, 'b'), c(600, 'c');
+  const std::string input = a + "  " + b + "\n" +          // cut at 512, then trimmed
+                            std::string(512, 'x') + "NREF\n" +  // "NREF" beyond column 512 does not count
+                            "nref Nref\n" + "tab\t  \nXNREFY\n0\n" + c + "\n";
+  EXPECT_EQ(cleanRun(input, ""),
+            (std::vector<std::string>{a, std::string(512, 'x'), "nref Nref", "tab\t", "XNREFY", "         0",
+                                      std::string(512, 'c')}));
 }
 
 TEST(EndToEnd, CountLineForms) {
