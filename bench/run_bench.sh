@@ -4,10 +4,10 @@
 # number of lines with one write() each, and prints the ratio. Target: 1.5.
 #
 #   bench/run_bench.sh            100000 records against 100000 beam entries
-#   RECORDS=N ENTRIES=M BUILD_DIR=dir RUNS=k bench/run_bench.sh
+#   RECORDS=N ENTRIES=M BUILD_DIR=dir RUNS=k TMPDIR=dir bench/run_bench.sh
 #
-# Uses hyperfine (installed with apt-get when missing and possible), otherwise
-# /usr/bin/time over RUNS runs of each command.
+# Uses hyperfine (installed with apt-get when missing and possible), otherwise,
+# or with BENCH_TOOL=time, /usr/bin/time over RUNS runs of each command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -40,14 +40,15 @@ if [ "$program_size" != "$baseline_size" ]; then
   exit 1
 fi
 
-if ! command -v hyperfine >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+tool=${BENCH_TOOL:-hyperfine}
+if [ "$tool" = hyperfine ] && ! command -v hyperfine >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "== installing hyperfine"
   export DEBIAN_FRONTEND=noninteractive
   apt-get install -y -qq hyperfine >/dev/null 2>&1 ||
     { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq hyperfine >/dev/null 2>&1; } || true
 fi
 
-if command -v hyperfine >/dev/null; then
+if [ "$tool" = hyperfine ] && command -v hyperfine >/dev/null; then
   echo "== timing with hyperfine ($runs runs each)"
   hyperfine --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
     --command-name beamcorr "$program" --command-name baseline "$baseline"
