@@ -27,7 +27,7 @@
 
 namespace {
 
-// splitmix64: small, fast and fully specified.
+// splitmix64: small, fast and the same everywhere.
 struct Random {
   std::uint64_t state;
   std::uint64_t next() {
