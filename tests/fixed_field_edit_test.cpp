@@ -142,6 +142,17 @@ TEST(GeneralOutput, DecadeChoiceAndBothBranches) {
   for (const auto& c : cases) EXPECT_EQ(general14(c.value), c.text) << c.value;
 }
 
+TEST(RealOutput, LargeDigitCountsAreCutToTheLimits) {
+  // 2^-149 = 5^149 * 10^-149, and 5^149 has 105 digits.
+  const std::string fivePower149 =
+      "140129846432481707092372958328991613128026194187651577175706828388979108268586060148663818836212158203125";
+  std::string field(300, '?');
+  formatGeneral(fromBits(0x00000001), 300, 1000, 1, field.data());  // d taken as 209
+  EXPECT_EQ(field, std::string(85, ' ') + "1." + fivePower149.substr(1) + std::string(105, '0') + "E-45");
+  formatFixed(fromBits(0x00800000), 300, 1000, field.data());  // 2^-126 with d taken as 255
+  EXPECT_EQ(field.substr(0, 83), std::string(43, ' ') + "0." + std::string(37, '0') + "1");
+}
+
 #if defined(__SSE__)
 TEST(RealOutput, SubnormalsKeepTheirDigitsUnderFlushToZeroAndDenormalsAreZero) {
   const unsigned saved = _mm_getcsr();

@@ -58,6 +58,9 @@
 // the run through the fatal report. readFixedFromBuffer handles nothing. On
 // end of file or any failure no item is changed.
 //
+// Digit counts beyond the edits' limits are taken as the limit: d at most 255
+// for Fw.d, at most 209 for Gw.d.
+//
 // The single edits are usable alone: each writes exactly w characters to out
 // (caller-owned, at least w bytes) and never allocates. Neither does
 // formatRecord; writeFixed allocates only for a record over 1024 bytes.

@@ -140,7 +140,8 @@ void formatGeneral(float value, int width, int digits, int /*scale*/, char* out)
     writeSpecialValue(bits, width, out);
     return;
   }
-  digits = std::clamp(digits, 1, ExactDecimal::kMaxPlaces - 3);
+  // The exponent branch rounds to d - E places with E down to -45.
+  digits = std::clamp(digits, 1, ExactDecimal::kMaxPlaces - 46);
   constexpr int kTrailingBlanks = 4;
   const ExactDecimal magnitude(bits);
   const bool negative = (bits & kSignBit) != 0;
