@@ -15,6 +15,7 @@
 // another with nothing between or around them: Iw, Fw.d, Gw.d and Aw give
 // exactly w characters, A gives the item's characters, every byte as it is.
 // formatRecord builds the same record into a caller's buffer.
+//   Aw: the item right-justified in w columns, or its first w characters.
 //   Iw: the decimal digits, "-" before a negative value, right-justified.
 //   Fw.d (always as under scale factor 0): the magnitude rounded to d places,
 //     the integer digits ("0" when none), ".", d digits; "-" before a negative
