@@ -3,7 +3,8 @@
 // A fatal report ends a fuzzed run with an exception instead of the process
 // exit (FatalEnd carries the exit status the run would have had); the report
 // itself is still written to standard error, so run the targets with
-// -close_fd_mask=3. ScratchFolder is one private folder per fuzzing process.
+// -close_fd_mask=3. ScratchFolder is one private folder per fuzzing process,
+// removed at exit.
 // ItemList turns the leading bytes of an input into the item list of a
 // free-format read statement:
 //   byte 0            bits 0-1: number of items less one; bit 2: the statement
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -55,6 +57,12 @@ class ScratchFolder {
     path_ = std::string(base) + "/beamcorr-fuzz-XXXXXX";
     if (::mkdtemp(path_.data()) == nullptr) std::abort();
   }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
   std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
 
  private:
