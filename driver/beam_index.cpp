@@ -7,12 +7,36 @@
 // it unchanged, as they match nothing. Only the ordered greater-than of a plain
 // scan is used, so -0.0 and +0.0 compare equal and a NaN lookupKey finds no
 // entry.
-#include "driver/beam_table.h"
-
+//
+// The search runs in two steps: over the block maxima (a few kilobytes, in
+// cache) to find the first block whose maximum exceeds x, then inside that
+// block. A single search over 100000 entries would wait on a chain of cache
+// misses for every record.
 #include <algorithm>
 #include <limits>
 
+#include "driver/beam_table.h"
+
 namespace beamcorr::driver {
+namespace {
+
+// The number of leading elements of a rising sequence that do not exceed x.
+// Written as !(m > x) so that a NaN x keeps every element in the prefix.
+// Branch-free halving: the look-up keys of consecutive records jump about, so
+// a branch per step would be mispredicted half of the time.
+std::size_t countNotAbove(std::span<const float> rising, float x) {
+  if (rising.empty()) return 0;
+  const float* base = rising.data();
+  std::size_t length = rising.size();
+  while (length > 1) {
+    const std::size_t half = length / 2;
+    base += !(base[half] > x) ? half : 0;
+    length -= half;
+  }
+  return static_cast<std::size_t>(base - rising.data()) + (!(*base > x) ? 1 : 0);
+}
+
+}  // namespace
 
 BeamIndex::BeamIndex(std::span<const float> keys) {
   runningMax_.reserve(keys.size());
@@ -21,25 +45,17 @@ BeamIndex::BeamIndex(std::span<const float> keys) {
     if (key > largest) largest = key;
     runningMax_.push_back(largest);
   }
+  for (std::size_t end = kIndexBlock; end - kIndexBlock < runningMax_.size(); end += kIndexBlock)
+    blockMax_.push_back(runningMax_[std::min(end, runningMax_.size()) - 1]);
 }
 
 std::int32_t BeamIndex::entryFor(float lookupKey) const {
-  // The running maximum rises, so "does not exceed lookupKey" holds on a
-  // prefix of it; find where that prefix ends. Written as !(m > x) so that a
-  // NaN lookupKey keeps every position in the prefix. Branch-free halving: the
-  // look-up keys of consecutive records jump about, so a branch per step
-  // would be mispredicted half of the time.
-  const auto notAbove = [lookupKey](float m) { return !(m > lookupKey); };
-  std::size_t length = runningMax_.size();
-  if (length == 0) return 0;
-  const float* base = runningMax_.data();
-  while (length > 1) {
-    const std::size_t half = length / 2;
-    base += notAbove(base[half]) ? half : 0;
-    length -= half;
-  }
-  const std::size_t position = static_cast<std::size_t>(base - runningMax_.data()) + (notAbove(*base) ? 1 : 0);
-  return position == runningMax_.size() ? 0 : static_cast<std::int32_t>(position) + 1;
+  const std::size_t block = countNotAbove(blockMax_, lookupKey);
+  if (block == blockMax_.size()) return 0;
+  const std::size_t first = block * kIndexBlock;
+  const std::size_t length = std::min(kIndexBlock, runningMax_.size() - first);
+  const std::size_t position = first + countNotAbove(std::span(runningMax_).subspan(first, length), lookupKey);
+  return static_cast<std::int32_t>(position) + 1;
 }
 
 }  // namespace beamcorr::driver

@@ -16,7 +16,9 @@
 // nothing, +0.0 equals -0.0). BeamIndex answers this in O(log beamCount):
 // it holds the running maximum of the keys in file order (NaN keys skipped),
 // and the first position whose running maximum exceeds the lookupKey is the
-// first entry whose key does.
+// first entry whose key does. A second level holds the last running maximum
+// of every block of kIndexBlock entries, small enough to stay in cache, so a
+// look-up touches one block of the full array only.
 //
 // Scaling: for each record 2..reflectionCount in increasing order, the
 // scaledValue is multiplied once, in binary32 under the run's floating-point
@@ -45,6 +47,8 @@ struct BeamTable {
   std::vector<float> beamFactor;
 };
 
+inline constexpr std::size_t kIndexBlock = 64;
+
 class BeamIndex {
  public:
   // Built from the keys of entries 1..n in file order.
@@ -54,6 +58,7 @@ class BeamIndex {
 
  private:
   std::vector<float> runningMax_;  // runningMax_[k-1]: largest non-NaN key of entries 1..k
+  std::vector<float> blockMax_;    // blockMax_[b]: the last running maximum of block b
 };
 
 // Pass 4: reads channel 2 to its end into the table.

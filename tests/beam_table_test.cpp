@@ -73,7 +73,8 @@ TEST(BeamLookup, RandomTablesMatchTheScan) {
   std::mt19937 random(12345);
   const std::vector<float> pool{kNaN, kInf, -kInf, 0.0f, -0.0f, 1.0f, -1.0f, 2.5f};
   for (int round = 0; round < 300; ++round) {
-    const std::size_t size = random() % 64;
+    // Up to several index blocks, so that block edges are crossed.
+    const std::size_t size = random() % (3 * beamcorr::driver::kIndexBlock + 2);
     std::vector<float> keys;
     for (std::size_t k = 0; k < size; ++k) {
       switch (random() % 4) {
