@@ -104,6 +104,28 @@ TEST_F(RunControlTest, WriteFailureReportStartsWithThePlatformText) {
   expectStackTrace(report, 2);
 }
 
+// A prompt written to a pipe whose reader has gone is a write failure with
+// its report, not a silent death by signal.
+TEST_F(RunControlTest, WriteToAClosedPipeIsAWriteError) {
+  auto result = inChild([] {
+    return runProgram([] {
+      int ends[2];
+      if (::pipe(ends) != 0) std::_Exit(90);
+      ::close(ends[0]);
+      ::dup2(ends[1], STDOUT_FILENO);
+      int failure = writeRecord(kConsoleOutput, " input file name (*.fos)");
+      if (failure == 0) std::_Exit(91);
+      fatalChannelError(failure, kConsoleOutput);
+    });
+  });
+  EXPECT_EQ(result.status, 38);
+  auto report = lines(result.err);
+  ASSERT_GE(report.size(), 3u);
+  EXPECT_EQ(report[0], std::string("beamcorr: ") + std::strerror(EPIPE));
+  EXPECT_EQ(report[1], "beamcorr: severe (38): error during write, unit 6, file CONOUT$");
+  expectStackTrace(report, 2);
+}
+
 struct Ended {
   int status;
 };

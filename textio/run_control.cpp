@@ -195,6 +195,9 @@ std::string reportLine(int message, int channel, std::string_view fileName) {
 int runProgram(Driver driver) {
   runFinished = false;
   maskFloatingPointExceptions();
+  // A write to a pipe whose reader is gone fails with EPIPE, which the record
+  // layer reports as failure 38, instead of ending the process silently.
+  signal(SIGPIPE, SIG_IGN);
   detail::prepareStackTrace();
   startEventThread();
   try {

@@ -2,7 +2,8 @@
 //
 // runProgram(driver) performs the start-up (round to nearest, every
 // floating-point exception masked, console events taken by a thread of their
-// own), calls the driver, closes every channel and returns the exit status
+// own, SIGPIPE ignored so that a write to a pipe without a reader is an
+// ordinary write failure, 38), calls the driver, closes every channel and returns the exit status
 // for main to return: 0, or 28 after reporting a close failure ("CLOSE
 // error", the first failing channel). The driver's first act is
 // enterComputeMode(): flush-to-zero on and denormals-are-zero off on every
