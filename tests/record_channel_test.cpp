@@ -170,7 +170,7 @@ std::vector<std::string> readAll(int channel, RecordMode mode, int limit = 10) {
     std::string_view record;
     int failure = readRecord(channel, mode, record);
     if (failure != 0) {
-      records.push_back("<" + std::to_string(failure) + ">");
+      records.push_back(std::string("<").append(std::to_string(failure)).append(">"));
       if (failure != 24 || (records.size() > 1 && records[records.size() - 2] == "<24>")) break;
       continue;
     }

@@ -234,7 +234,8 @@ void fatalIoError(int message, int channel, std::string_view fileName) {
   std::unique_lock lock(ending);
   writeReport(message, channel, fileName);
   closeAll();
-  lock.unlock();
+  // A hook that throws releases the lock on its way out; otherwise the lock
+  // is held until the process is gone, so no event report can follow this one.
   if (ExitHook hook = exitHook.load()) hook(message);
   std::_Exit(message);
 }
