@@ -67,7 +67,8 @@ struct Trial {
 // Starts the program; after the first prompt has appeared, waits `delay`
 // and sends `signal` (0: no signal).
 Trial runOnce(const Scratch& scratch, int signal, std::chrono::microseconds delay) {
-  std::filesystem::remove(scratch.path("big.out"));
+  // The prompt of an earlier trial must not pass for this one's.
+  for (const char* name : {"big.out", ".stdout", ".stderr"}) std::filesystem::remove(scratch.path(name));
   const std::string dir = scratch.dir().string();
   const auto start = Clock::now();
   pid_t child = ::fork();
