@@ -232,14 +232,15 @@ TEST_F(RunControlTest, ComputeModeFlushesResultsButNotOperands) {
 }
 
 // Rows of 300000 bytes are written until the event arrives; every line in the
-// file must then be whole.
+// file must then be whole. A failed write goes to the fatal report, as in the
+// driver: once the event has begun to end the run, that report waits for it.
 constexpr std::size_t kRowLength = 300000;  // three write pieces each
 void writeRowsForever() {
   enterComputeMode();
   if (connect(kOutputChannel, nameField("rows.fos")) != 0) std::_Exit(90);
   static const std::string row(kRowLength, 'x');
   for (;;)
-    if (writeRecord(kOutputChannel, row) != 0) std::_Exit(91);
+    if (const int failure = writeRecord(kOutputChannel, row); failure != 0) fatalChannelError(failure, kOutputChannel);
 }
 
 TEST_F(RunControlTest, ConsoleEventDuringOutputLeavesCompleteLines) {

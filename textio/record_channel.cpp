@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -66,6 +67,10 @@ struct Channel {
 
 struct Table {
   std::timed_mutex mutex;
+  // Callers of closeAll waiting for the mutex. A writer that sees one writes
+  // nothing more, so a run that writes records back to back cannot keep an
+  // interrupt waiting for the lock.
+  std::atomic<int> closersWaiting{0};
   std::array<Channel, kChannelCount> channels;
 };
 
@@ -342,6 +347,9 @@ int writeRecord(int channel, std::string_view record) {
   Channel* slotted = slot(channel);
   if (slotted == nullptr) return 38;
   Channel& c = *slotted;
+  // The channels are about to be closed by whoever ends the run; that caller
+  // holds the end of the run, so the failure returned here is never reported.
+  if (table().closersWaiting.load() > 0) return 38;
   bindOnFirstUse(channel, c);
   if (c.state != State::bound) return keepError(c, EBADF, 38);
   if (!c.canWrite) return 47;
@@ -371,8 +379,11 @@ int writeRecord(int channel, std::string_view record) {
 
 CloseResult closeAll() {
   std::unique_lock lock(table().mutex, std::defer_lock);
+  ++table().closersWaiting;
+  bool locked = lock.try_lock_for(kCloseWait);
+  --table().closersWaiting;
   // A record stuck in the platform: leave the files to the process exit.
-  if (!lock.try_lock_for(kCloseWait)) return {0, 0};
+  if (!locked) return {0, 0};
   CloseResult result{0, 0};
   for (int number = 0; number < kChannelCount; ++number) {
     Channel& c = *slot(number);

@@ -56,7 +56,9 @@
 //   (read-only channel, nothing written), 38 (platform write or cut failed,
 //   errno kept; also an unbound or closed channel, EBADF) or 66 (the record
 //   plus CR LF cannot be held in memory). Nothing is buffered across records.
-//   Serialised with closeAll, so an interrupt never tears a record.
+//   Serialised with closeAll, so an interrupt never tears a record; while a
+//   closeAll waits for the record in progress, further records are refused
+//   with 38 and nothing written.
 //
 // closeAll()
 //   Closes every bound channel once (standard streams stay open; standard
