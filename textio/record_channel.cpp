@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
