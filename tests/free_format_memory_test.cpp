@@ -234,7 +234,10 @@ TEST(FreeFormatCharacter, Values) {
   const std::string old = "old name";
   const Case cases[] = {
       {"my file.fos", 0, "my"},
-      {"data/run1.fos", 0, "data"},
+      {"data/run1.fos", 0, "data/run1.fos"},  // a slash is part of a character value
+      {"/home/me/x.fos", 0, "/home/me/x.fos"},
+      {"sub/a b", 0, "sub/a"},
+      {"out/,x", 0, "out/"},
       {"C:\\data\\run1.fos", 0, "C:\\data\\run1.fos"},
       {"'my file.fos'", 0, "my file.fos"},
       {"\"data/run 1.fos\"", 0, "data/run 1.fos"},
@@ -248,7 +251,9 @@ TEST(FreeFormatCharacter, Values) {
       {"a\rb c", 0, "a\rb"},
       {std::string("a\0b", 3), 0, "a"},
       {"  ,x", 0, old},
-      {"/", 0, old},
+      {"/", 0, "/"},
+      {"2*/x", 0, "/x"},
+      {"2*/", 0, "/"},
       {"3*", 0, old},
       {"12*", 0, old},
       {"", -1, old},

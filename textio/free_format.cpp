@@ -23,9 +23,9 @@ constexpr std::string_view kInternalReadName = "Internal List-Directed Read";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLogicalLetter(char c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
-bool endsUndelimited(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == ',' || c == '/' || c == '\0';
-}
+// A slash is an ordinary character of a character value: file names are
+// typed with it as the path separator.
+bool endsUndelimited(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ',' || c == '\0'; }
 
 // A value found for an item.
 struct Value {
@@ -99,7 +99,7 @@ class Reader {
       last_ = Last::comma;
       if (!separator) return 0;  // a null value
     }
-    if (c == '/') {
+    if (c == '/' && kind != FreeItem::Kind::character) {
       slash_ = true;
       return 0;
     }
@@ -124,8 +124,9 @@ class Reader {
     if (count == 0) return kSyntaxError;
     pos_ = star + 1;
     repeatLeft_ = static_cast<std::int32_t>(count - 1);
+    const bool slashEnds = kind != FreeItem::Kind::character;
     if (pos_ == record_.size() || isBlank(record_[pos_]) || record_[pos_] == ',' ||
-        record_[pos_] == '/') {
+        (record_[pos_] == '/' && slashEnds)) {
       pendingNull_ = true;
       if (pos_ < record_.size() && record_[pos_] != '/') {
         if (record_[pos_] == ',') last_ = Last::comma;
@@ -138,7 +139,8 @@ class Reader {
     return assign(kind, target, length, pending_);
   }
 
-  // Reads the value at the cursor (a non-blank that is neither comma nor slash).
+  // Reads the value at the cursor (a non-blank that is not a comma, and for a
+  // numeric item not a slash).
   int scan(FreeItem::Kind kind, void* target, Value& value) {
     const char c = record_[pos_];
     if (c == '\'' || c == '"') {

@@ -11,8 +11,10 @@
 //   - Character item: a quoted value ('...' or "...", a doubled delimiter
 //     stands for one, continues over record ends; a delimiter that ends a
 //     record closes the value) or an undelimited one (up to a space, tab, LF,
-//     comma, slash or NUL). At most 2049 characters (else 59); cut or padded
-//     with blanks to the item's length.
+//     comma or NUL). A slash is an ordinary character of a character value,
+//     also as its first character, so an unquoted path is taken whole. At
+//     most 2049 characters (else 59); cut or padded with blanks to the item's
+//     length.
 //   - Integer item: optional sign and digits in the 32-bit range; a real-form
 //     value is converted to binary64 and truncated toward zero. Out of range
 //     (also after truncation) or malformed: 64, item set to 0.
@@ -29,9 +31,12 @@
 // back over blanks and record ends within the statement) or at the start of
 // the statement is a null value and the item keeps its value. r*c serves the
 // next r items with c (converted anew for each); r* followed by a blank,
-// comma, record end or slash gives r null values (the blank or comma is
-// consumed, the slash is not). r is 1..2147483647: 0 or a sign is 59, an
-// overflow 64. A slash ends the input: the remaining items keep their values.
+// comma or record end gives r null values (the blank or comma is consumed),
+// and so does r* followed by a slash where the item is numeric (the slash is
+// not consumed). r is 1..2147483647: 0 or a sign is 59, an overflow 64.
+// Where a numeric item seeks its value, a slash ends the input: that item
+// and the remaining ones keep their values. For a character item a slash
+// starts or continues a value instead ("2*/x" gives "/x" twice).
 //
 // Items are assigned as soon as their value is read and converted, so when a
 // statement fails, every earlier item already holds its new value and later
