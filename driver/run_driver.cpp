@@ -12,11 +12,12 @@ namespace {
 
 // Prompts on channel 6, reads one name from channel 5 into the field and
 // connects the channel to it; any failure ends the run.
-void askAndConnect(std::string_view prompt, std::array<char, kLineLength>& name, int channel) {
+void askAndConnect(std::string_view prompt, std::array<char, kLineLength>& name, int channel,
+                   textio::OpenStatus status) {
   textio::writeFree(textio::kConsoleOutput, prompt);
   const textio::FreeItem item = textio::FreeItem::character(name.data(), name.size());
   textio::readFree(textio::kConsoleInput, std::span(&item, 1), false, false);
-  if (const int failure = textio::connect(channel, std::string_view(name.data(), name.size())); failure != 0)
+  if (const int failure = textio::connect(channel, std::string_view(name.data(), name.size()), status); failure != 0)
     textio::fatalChannelError(failure, channel);
 }
 
@@ -26,9 +27,12 @@ void runDriver() {
   textio::enterComputeMode();
   RunState state;
 
-  askAndConnect("input file name (*.fos)", state.reflectionFileName, textio::kReflectionChannel);
-  askAndConnect("input incidnt beam file", state.beamFileName, textio::kBeamChannel);
-  askAndConnect("output file name", state.outputFileName, textio::kOutputChannel);
+  // A mistyped input name must end the run, not create an empty file and
+  // pass for a run without correction; the output file is created as needed.
+  askAndConnect("input file name (*.fos)", state.reflectionFileName, textio::kReflectionChannel,
+                textio::OpenStatus::existing);
+  askAndConnect("input incidnt beam file", state.beamFileName, textio::kBeamChannel, textio::OpenStatus::existing);
+  askAndConnect("output file name", state.outputFileName, textio::kOutputChannel, textio::OpenStatus::openOrCreate);
 
   copyHeader(state.line);
   copyCountLine(state.line, state.reflections);

@@ -4,7 +4,9 @@
 // channels 6 and 5, the dialogue: the prompt "input file name (*.fos)", a
 // free-format name read, the connection of channel 1 to that file; the same
 // with "input incidnt beam file" for channel 2 and "output file name" for
-// channel 3. A missing file is created empty by its connection.
+// channel 3. The reflection and beam files must exist: a name that names no
+// file ends the run at its connection with "file not found" (29) and creates
+// nothing. A missing output file is created empty by its connection.
 //
 // Then the passes, each exactly once, in this order: header copy, count line,
 // reflection block (reflection_file.h), beam-table read, scaling and rows

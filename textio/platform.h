@@ -7,8 +7,9 @@
 // layer behaves otherwise. Only textio code and tests include this header.
 //
 // Where each call is used and what an injected failure becomes:
-//   open       connect: first O_RDWR|O_CREAT, then O_RDONLY|O_CREAT after
-//              EACCES, EPERM, EROFS or ETXTBSY. errno of the failing request:
+//   open       connect: first O_RDWR, then O_RDONLY after EACCES, EPERM,
+//              EROFS or ETXTBSY, both with O_CREAT unless the connection
+//              takes existing files only. errno of the failing request:
 //              ENOENT, ENOTDIR -> 29; ENAMETOOLONG -> 43; EACCES, EPERM, EROFS,
 //              EISDIR -> 9; ENXIO, ENODEV -> 42; anything else -> 30 (errno
 //              kept, except EMFILE and ENFILE). EINTR is retried.

@@ -147,7 +147,7 @@ void closeQuietly(Channel& c) {
 
 int openRetrying(const char* path, int flags) {
   for (;;) {
-    int fd = os().open(path, flags | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = os().open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -203,12 +203,15 @@ bool boundToAnotherChannel(int number, const struct stat& status) {
   return false;
 }
 
-int openByName(int number, Channel& c, const std::string& path) {
+// A missing file is created only for OpenStatus::openOrCreate; for an
+// existing-only connection the platform's ENOENT becomes failure 29.
+int openByName(int number, Channel& c, const std::string& path, OpenStatus openStatus) {
+  const int create = openStatus == OpenStatus::openOrCreate ? O_CREAT : 0;
   bool readOnly = false;
-  int fd = openRetrying(path.c_str(), O_RDWR);
+  int fd = openRetrying(path.c_str(), O_RDWR | create);
   if (fd < 0 && accessRefused(errno)) {
     readOnly = true;
-    fd = openRetrying(path.c_str(), O_RDONLY);
+    fd = openRetrying(path.c_str(), O_RDONLY | create);
   }
   if (fd < 0) return openFailure(c, errno);
 
@@ -261,7 +264,7 @@ int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop, st
 
 }  // namespace
 
-int connect(int channel, std::string_view nameField) {
+int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
   std::lock_guard lock(table().mutex);
   Channel* slotted = slot(channel);
   if (slotted == nullptr) return 30;
@@ -275,7 +278,7 @@ int connect(int channel, std::string_view nameField) {
 
   detail::ReservedName reserved = detail::classifyName(prepared);
   if (reserved.kind != Reserved::none) c.name = reserved.shownAs;
-  if (reserved.kind == Reserved::nullDevice) return openByName(channel, c, "/dev/null");
+  if (reserved.kind == Reserved::nullDevice) return openByName(channel, c, "/dev/null", openStatus);
   if (reserved.kind != Reserved::none) {
     bindStream(c, reserved.kind);
     return 0;
@@ -286,7 +289,7 @@ int connect(int channel, std::string_view nameField) {
     std::string absolute = detail::absoluteName(directory, prepared);
     if (absolute.size() <= detail::kNameLimit) c.name = std::move(absolute);
   }
-  return openByName(channel, c, c.name);
+  return openByName(channel, c, c.name, openStatus);
 }
 
 int readRecord(int channel, RecordMode mode, std::string_view& record) {

@@ -13,7 +13,7 @@
 // (free_format.h, fixed_field.h) decide between returning a status and the
 // fatal report.
 //
-// connect(channel, nameField)
+// connect(channel, nameField, status)
 //   Connects a channel (1, 2 or 3 in this system) to the file named by the
 //   first 256 characters of nameField (a 512-character field): leading blanks
 //   dropped, trailing blanks and NULs dropped, an embedded NUL ending the name.
@@ -25,8 +25,10 @@
 //   extension (USER as CON). Other names are made absolute against the current
 //   directory (lexically normalised, symlinks not resolved); that absolute
 //   name, when at most 256 characters, is opened and shown in messages,
-//   otherwise the prepared name is. A missing file is created empty (0666
-//   less the umask); an existing one is never truncated here. When the file
+//   otherwise the prepared name is. With OpenStatus::openOrCreate (the
+//   default) a missing file is created empty (0666 less the umask); with
+//   OpenStatus::existing a missing file is failure 29 and nothing is created.
+//   An existing file is never truncated here. When the file
 //   cannot be opened for writing (access denied, read-only medium, busy
 //   executable) or is already bound to another of the channels 1-3, the
 //   channel is silently connected read only. Returns 0, 9 (access denied also
@@ -88,12 +90,15 @@ inline constexpr int kInternalChannel = -5;
 // How a read treats the CRs before the LF (see readRecord).
 enum class RecordMode : std::uint8_t { fixedField, freeFormat };
 
+// Whether connect creates a missing file (openOrCreate) or refuses it with 29 (existing).
+enum class OpenStatus : std::uint8_t { openOrCreate, existing };
+
 struct CloseResult {
   int failure;  // 0 or 28
   int channel;  // the channel whose close failed
 };
 
-int connect(int channel, std::string_view nameField);
+int connect(int channel, std::string_view nameField, OpenStatus status = OpenStatus::openOrCreate);
 int readRecord(int channel, RecordMode mode, std::string_view& record);
 int writeRecord(int channel, std::string_view record);
 CloseResult closeAll();
