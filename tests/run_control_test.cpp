@@ -1,5 +1,6 @@
 // The run frame: message table, fatal reports, end of run, memory exhaustion,
 // floating-point mode and console events, each run in a child process.
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
@@ -37,6 +38,16 @@ void expectStackTrace(const std::vector<std::string>& report, std::size_t headin
   for (std::size_t i = heading + 1; i < report.size(); ++i)
     EXPECT_TRUE(std::regex_match(report[i], level)) << report[i];
   EXPECT_EQ(report.back().substr(60), "Unknown");
+}
+
+// The routine column of the trace lines, trailing blanks cut.
+std::vector<std::string> tracedRoutines(const std::vector<std::string>& report, std::size_t heading) {
+  std::vector<std::string> routines;
+  for (std::size_t i = heading + 1; i < report.size(); ++i) {
+    std::string routine = report[i].substr(29, 17);
+    routines.push_back(routine.erase(routine.find_last_not_of(' ') + 1));
+  }
+  return routines;
 }
 
 TEST(RunControlMessages, TableAndReportLines) {
@@ -163,6 +174,7 @@ TEST_F(RunControlTest, RunEndings) {
     int status;
     std::string firstLine;  // of standard error; "" for none at all; "@" stands for the folder
     std::string output;     // content of out.fos
+    const char* routine;    // a routine the trace names; nullptr: none is named (memory exhausted)
   };
   const Case cases[] = {
       {"complete run", [] {
@@ -170,25 +182,26 @@ TEST_F(RunControlTest, RunEndings) {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "line");
        },
-       0, "", "line\r\n"},
+       0, "", "line\r\n", ""},
       {"fatal failure keeps completed lines", [] {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "one");
          fatalIoError(64, kInternalChannel, "Internal Formatted Read");
        },
-       64, "beamcorr: severe (64): input conversion error, unit -5, file Internal Formatted Read", "one\r\n"},
+       64, "beamcorr: severe (64): input conversion error, unit -5, file Internal Formatted Read", "one\r\n",
+       "fatalIoError"},
       {"memory exhausted", [] {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "one");
          throw std::bad_alloc();
        },
-       41, "beamcorr: severe (41): insufficient virtual memory", "one\r\n"},
+       41, "beamcorr: severe (41): insufficient virtual memory", "one\r\n", nullptr},
       {"close fails at the end", [] {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "one");
          platform::current().close = closeFailure;
        },
-       28, "beamcorr: severe (28): CLOSE error, unit 3, file @/out.fos", "one\r\n"},
+       28, "beamcorr: severe (28): CLOSE error, unit 3, file @/out.fos", "one\r\n", "runProgram"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -205,6 +218,11 @@ TEST_F(RunControlTest, RunEndings) {
       ASSERT_FALSE(report.empty());
       EXPECT_EQ(report[0], first);
       expectStackTrace(report, 1);
+      const auto routines = tracedRoutines(report, 1);
+      if (c.routine != nullptr)
+        EXPECT_NE(std::find(routines.begin(), routines.end(), c.routine), routines.end()) << result.err;
+      else
+        EXPECT_EQ(std::count(routines.begin(), routines.end(), "Unknown"), std::ssize(routines)) << result.err;
     }
     EXPECT_EQ(readFile(path("out.fos")), c.output);
   }

@@ -11,7 +11,13 @@
 // upper-case hexadecimal digits, the routine (cut or padded to 17), the line
 // number right-aligned in 10 and the source file, separated by two blanks;
 // "Unknown" where the platform gives nothing. The levels come from glibc's
-// backtrace, without the levels of the trace itself.
+// backtrace, without the levels of the trace itself; each routine is named
+// by dladdr and the C++ demangler, shortened to its own name (routine_name.h).
+// Only symbols the program exports have names (the executable is linked with
+// its symbols exported); routines of internal linkage, and the line and
+// source columns, stay "Unknown". With RoutineNames::addressesOnly, for
+// reports of exhausted memory, nothing is looked up that allocates: the
+// routine column is "Unknown" throughout and the addresses remain.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +40,8 @@ class ReportText {
   std::size_t size_ = 0;
 };
 
-void appendStackTrace(ReportText& report);
+enum class RoutineNames : unsigned char { named, addressesOnly };
+void appendStackTrace(ReportText& report, RoutineNames names);
 // Loads what backtrace needs, so that a trace taken later does not allocate.
 void prepareStackTrace();
 

@@ -119,6 +119,8 @@ void writeToStandardError(std::string_view text) {
 }
 
 bool keepsPlatformError(int message) { return message == 30 || message == 38 || message == 39; }
+// Reports of exhausted memory, whose trace must not allocate.
+bool memoryExhausted(int message) { return message == kNoMemory || message == 66 || message == 98; }
 
 void writeReport(int message, int channel, std::string_view word) {
   ReportText& report = reportSpace;
@@ -133,7 +135,8 @@ void writeReport(int message, int channel, std::string_view word) {
   }
   appendReportLine(report, message, channel, word);
   report.append("\n");
-  detail::appendStackTrace(report);
+  detail::appendStackTrace(report, memoryExhausted(message) ? detail::RoutineNames::addressesOnly
+                                                            : detail::RoutineNames::named);
   writeToStandardError(report.view());
 }
 

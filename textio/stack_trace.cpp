@@ -1,13 +1,16 @@
 // stack_trace.cpp - the report text builder and the stack trace block.
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "textio/report_text.h"
+#include "textio/routine_name.h"
 
 namespace beamcorr::textio::detail {
 namespace {
@@ -29,6 +32,24 @@ void appendHex8(ReportText& report, std::uintptr_t value) {
     value >>= 4;
   }
   report.append({text, sizeof text});
+}
+
+// The routine column: the routine's own name when the symbol is known and
+// names may be looked up, else "Unknown". The demangler allocates; a symbol
+// it cannot take (a C name) stands as it is, and one it has no memory for
+// is Unknown.
+void appendRoutine(ReportText& report, const char* symbol, RoutineNames names) {
+  if (symbol == nullptr || *symbol == '\0' || names == RoutineNames::addressesOnly) {
+    report.appendField(kUnknown, 17);
+    return;
+  }
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+  if (status == 0 && demangled != nullptr)
+    report.appendField(routineName(demangled), 17);
+  else
+    report.appendField(status == -2 ? std::string_view(symbol) : kUnknown, 17);
+  std::free(demangled);
 }
 
 }  // namespace
@@ -58,7 +79,7 @@ void prepareStackTrace() {
   backtrace(levels, 4);
 }
 
-void appendStackTrace(ReportText& report) {
+void appendStackTrace(ReportText& report, RoutineNames names) {
   report.appendField("Image", 19);
   report.appendField("PC", 10);
   report.appendField("Routine", 19);
@@ -70,14 +91,16 @@ void appendStackTrace(ReportText& report) {
   int count = backtrace(levels, kMaxLevels);
   for (int i = 1; i < count; ++i) {  // level 0 is this function
     auto address = reinterpret_cast<std::uintptr_t>(levels[i]);
+    // Each level holds a return address, which after a call that does not
+    // return may already lie in the next routine: look up the call itself.
     Dl_info info{};
-    bool known = dladdr(levels[i], &info) != 0;
+    bool known = dladdr(reinterpret_cast<void*>(address - 1), &info) != 0;
     std::uintptr_t base = known ? reinterpret_cast<std::uintptr_t>(info.dli_fbase) : 0;
     report.appendField(known ? baseName(info.dli_fname) : kUnknown, 17);
     report.append("  ");
     appendHex8(report, address - base);
     report.append("  ");
-    report.appendField(known && info.dli_sname != nullptr ? info.dli_sname : kUnknown, 17);
+    appendRoutine(report, known ? info.dli_sname : nullptr, names);
     report.append("  ");
     report.appendField(kUnknown, 10, true);
     report.append("  ");
