@@ -2,8 +2,9 @@
 //
 // Scratch makes a fresh folder, writes input files into it and removes it at
 // the end. runProgram starts the binary there with the dialogue text on
-// standard input and returns its exit status, standard output and standard
-// error. A run that hangs is stopped after a minute (status 124).
+// standard input (and the given command-line arguments, shell words) and
+// returns its exit status, standard output and standard error. A run that
+// hangs is stopped after a minute (status 124).
 #pragma once
 
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace beamcorr::testing {
 
@@ -62,12 +64,27 @@ struct RunResult {
       if (line.find("): ") != std::string::npos) return line;
     return {};
   }
+  // The routine column (columns 30 to 46, trailing blanks cut) of every stack trace line.
+  std::vector<std::string> tracedRoutines() const {
+    std::istringstream lines(err);
+    std::vector<std::string> routines;
+    bool inTrace = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (inTrace && line.size() >= 60) {
+        std::string routine = line.substr(29, 17);
+        routine.erase(routine.find_last_not_of(' ') + 1);
+        routines.push_back(routine);
+      }
+      inTrace = inTrace || line.starts_with("Image ");
+    }
+    return routines;
+  }
 };
 
-inline RunResult runProgram(const Scratch& scratch, std::string_view dialogue) {
+inline RunResult runProgram(const Scratch& scratch, std::string_view dialogue, std::string_view arguments = "") {
   scratch.write(".dialogue", dialogue);
-  const std::string command = "cd '" + scratch.dir().string() + "' && timeout 60 '" BEAMCORR_BINARY
-                              "' < .dialogue > .stdout 2> .stderr";
+  const std::string command = "cd '" + scratch.dir().string() + "' && timeout 60 '" BEAMCORR_BINARY "' " +
+                              std::string(arguments) + " < .dialogue > .stdout 2> .stderr";
   const int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

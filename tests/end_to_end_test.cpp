@@ -2,6 +2,7 @@
 // count-line forms, the beam table and the scaling of the rows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,17 +143,77 @@ TEST(EndToEnd, BeamWorkedExample) {
   EXPECT_EQ(columns, (std::vector<std::string>{"   20.0000    ", "   15.0000    ", "   7.00000    "}));
 }
 
-TEST(EndToEnd, MissingBeamFileIsCreatedAndNothingIsScaled) {
-  Scratch scratch;
-  scratch.write("in.fos", "NREF\n2\n" + dataLine(1, "1.0", "0.0") + "\n" + dataLine(2, "2.5", "-1.0") + "\n");
-  const auto result = runProgram(scratch, "in.fos\nnobeam.dat\nout.fos\n");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(scratch.exists("nobeam.dat"));
-  EXPECT_EQ(scratch.read("nobeam.dat"), "");
-  const auto lines = splitCrlf(scratch.read("out.fos"));
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(scaledColumns(lines[2]), "   2.50000    ");
+// Names typed as Unix paths are taken whole, and NUL as the beam file gives
+// an empty table: the list is copied without correction.
+TEST(EndToEnd, PathsAndTheNullBeamFile) {
+  struct Case {
+    const char* what;
+    std::string dialogue;  // "@" is the scratch folder
+    const char* output;    // where the output must be
+    const char* scaled;    // the scaled-value columns of the one row
+  };
+  const Case cases[] = {
+      {"relative paths", "data/in.fos\ndata/beam.dat\nresults/run1.fos\n", "results/run1.fos", "   5.00000    "},
+      {"absolute paths", "@/data/in.fos\n@/data/beam.dat\n@/results/run1.fos\n", "results/run1.fos",
+       "   5.00000    "},
+      {"NUL as beam file", "data/in.fos\nNUL\nout.fos\n", "out.fos", "   2.50000    "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    std::filesystem::create_directory(scratch.path("data"));
+    std::filesystem::create_directory(scratch.path("results"));
+    scratch.write("data/in.fos", "NREF\n2\n" + dataLine(1, "1.0", "0.0") + "\n" + dataLine(2, "2.5", "-1.0") + "\n");
+    scratch.write("data/beam.dat", "0.0 2.0\n");
+    std::string dialogue = c.dialogue;
+    for (std::size_t at; (at = dialogue.find('@')) != std::string::npos;) dialogue.replace(at, 1, scratch.dir().string());
+    const auto result = runProgram(scratch, dialogue);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, kPrompts);
+    const auto lines = splitCrlf(scratch.read(c.output));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(scaledColumns(lines[2]), c.scaled);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.path("results")));
+    EXPECT_FALSE(scratch.exists("data/NUL"));
+    EXPECT_FALSE(scratch.exists("NUL"));
+  }
+}
+
+// --help and --version answer on standard output and start no run; any other
+// argument is ignored.
+TEST(EndToEnd, CommandLineOptions) {
+  struct Case {
+    const char* arguments;
+    std::vector<std::string> shown;  // texts standard output must hold; empty for a normal run
+  };
+  const std::string version = "beamcorr " BEAMCORR_VERSION "\n";
+  const Case cases[] = {
+      {"--help", {"Usage: beamcorr", "standard input", "<<EOF", "man beamcorr"}},
+      {"-h", {"Usage: beamcorr"}},
+      {"--version", {version}},
+      {"extra --version --help", {version}},
+      {"extra words -x", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Scratch scratch;
+    scratch.write("in.fos", "NREF\n0\n");
+    scratch.write("beam.dat", "");
+    const auto result = runProgram(scratch, kDialogue, c.arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    if (c.shown.empty()) {
+      EXPECT_EQ(result.out, kPrompts);
+      EXPECT_TRUE(scratch.exists("out.fos"));
+      continue;
+    }
+    if (c.shown[0] == version) {
+      EXPECT_EQ(result.out, version);
+    }
+    for (const auto& text : c.shown) EXPECT_NE(result.out.find(text), std::string::npos) << text;
+    EXPECT_FALSE(scratch.exists("out.fos"));
+  }
 }
 
 TEST(EndToEnd, BeamLinesTheReaderCannotTakeStillMakeEntries) {
