@@ -1,5 +1,5 @@
-// Bad names from the console: too long for the platform, too long for the
-// reader, NUL bytes, a folder, CR line ends, files the platform refuses. Each
+// Names from the console: too long for the platform, too long for the
+// reader, NUL bytes, a folder, paths, CR line ends, files the platform refuses. Each
 // whole run is a child process with the dialogue on standard input, once from
 // a disk file and once through a pipe; files the platform refuses are made
 // through the record layer's platform calls, since root may open anything.
@@ -71,7 +71,13 @@ TEST_F(ConsoleInput, BadNamesEndWithTheirReports) {
        "file not found, unit 1, file "},
       {"a folder as reflection file", "sub" + rest, "", "", 9, "permission to access file denied, unit 1, file @/sub"},
       {"a folder as output file", "in.fos\nbeam.dat\nsub/\n", "", "", 9,
-       "permission to access file denied, unit 3, file @/sub"},
+       "permission to access file denied, unit 3, file @/sub/"},
+      // A slash belongs to the name: paths are taken whole.
+      {"paths with slashes", dir_ + "/in.fos\nsub/../beam.dat\n./out.fos\n", "", "", 0, ""},
+      {"a lone slash names the root folder", "/" + rest, "", "", 9,
+       "permission to access file denied, unit 1, file /"},
+      {"a path into a missing folder", "in.fos\nbeam.dat\nsub/no/out.fos\n", "", "", 29,
+       "file not found, unit 3, file @/sub/no/out.fos"},
       {"CR LF line ends", "in.fos\r\nbeam.dat\r\nout.fos\r\n", "", "", 0, ""},
       {"CR CR LF line ends", "in.fos\r\r\nbeam.dat\r\r\nout.fos\r\r\n", "", "", 0, ""},
       {"unreadable reflection file", "in.fos" + rest, "in.fos", "", 9,

@@ -2,8 +2,10 @@
 // and what the output file holds at that point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "end_to_end_harness.h"
 
@@ -58,24 +60,55 @@ TEST(EndToEndFailures, ReflectionFileLayout) {
   }
 }
 
-TEST(EndToEndFailures, MissingReflectionFileIsCreatedAndEndsAtItsFirstRead) {
-  Scratch scratch;
-  const auto result = runProgram(scratch, kDialogue);
-  EXPECT_EQ(result.status, 24);
-  EXPECT_EQ(result.report(), "beamcorr: severe (24): end-of-file during read, unit 1, file " + scratch.path("in.fos"));
-  EXPECT_EQ(scratch.read("in.fos"), "");
-  EXPECT_EQ(scratch.read("out.fos"), "");
-  EXPECT_TRUE(scratch.exists("beam.dat"));
+// A mistyped input name ends the run at its connection; nothing is created,
+// and the stack trace names the routines down to the driver.
+TEST(EndToEndFailures, MissingInputFileEndsTheRunAtItsConnection) {
+  struct Case {
+    const char* what;
+    std::string dialogue;
+    std::string report;  // after "beamcorr: severe (29): "; "@" is the scratch folder
+    std::size_t prompts;
+  };
+  const Case cases[] = {
+      {"reflection file", "in.fso\nbeam.dat\nout.fos\n", "file not found, unit 1, file @/in.fso", 1},
+      {"beam file", "in.fos\nbaem.dat\nout.fos\n", "file not found, unit 2, file @/baem.dat", 2},
+      {"reflection file in a missing folder", "runs/in.fos\nbeam.dat\nout.fos\n",
+       "file not found, unit 1, file @/runs/in.fos", 1},
+      {"beam file as a path", "in.fos\n./sub/beam.dat\nout.fos\n", "file not found, unit 2, file @/sub/beam.dat", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    scratch.write("in.fos", "NREF\n0\n");
+    scratch.write("beam.dat", "1.0 2.0\n");
+    std::filesystem::create_directory(scratch.path("sub"));
+    const auto result = runProgram(scratch, c.dialogue);
+    std::string report = c.report;
+    report.replace(report.find('@'), 1, scratch.dir().string());
+    EXPECT_EQ(result.status, 29);
+    EXPECT_EQ(result.report(), "beamcorr: severe (29): " + report);
+    std::size_t promptsEnd = 0;
+    for (std::size_t p = 0; p < c.prompts; ++p) promptsEnd = kPrompts.find("\r\n", promptsEnd) + 2;
+    EXPECT_EQ(result.out, kPrompts.substr(0, promptsEnd));
+    const auto routines = result.tracedRoutines();
+    EXPECT_NE(std::find(routines.begin(), routines.end(), "runDriver"), routines.end()) << result.err;
+    EXPECT_NE(std::find(routines.begin(), routines.end(), "fatalIoError"), routines.end()) << result.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".dialogue", ".stderr", ".stdout", "beam.dat", "in.fos", "sub"}));
+  }
 }
 
 TEST(EndToEndFailures, ConsoleInputEndingBeforeTheThirdName) {
   Scratch scratch;
   scratch.write("in.fos", "NREF\n0\n");
+  scratch.write("beam file.dat", "1.0 2.0\n");
   const auto result = runProgram(scratch, "in.fos\n'beam file.dat'\n");
   EXPECT_EQ(result.status, 24);
   EXPECT_EQ(result.report(), "beamcorr: severe (24): end-of-file during read, unit 5, file CONIN$");
   EXPECT_EQ(result.out, kPrompts);
-  EXPECT_TRUE(scratch.exists("beam file.dat"));  // created by its connection, kept
   EXPECT_FALSE(scratch.exists("out.fos"));
 }
 

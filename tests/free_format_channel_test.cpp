@@ -155,6 +155,8 @@ TEST_F(FreeFormatChannel, QuotedValuesContinueOverRecordEnds) {
       {"'a\rb' c\r\n", 0, "a\rb", "c"},       // inside a quoted value a CR is data
       {"'never closed\nstill open\n", 59, "old", "old"},
       {"x 'open\n", 59, "x", "old"},
+      {"sub/a.fos /x\n", 0, "sub/a.fos", "/x"},  // a slash belongs to a character value
+      {"/\n/,\n", 0, "/", "/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -27,6 +27,7 @@ struct ConnectCase {
   int failure;
   std::string shown;     // channel name; "@" stands for the scratch folder
   const char* created;   // file that must exist afterwards, or nullptr
+  OpenStatus status = OpenStatus::openOrCreate;
 };
 
 TEST_F(RecordChannelTest, ConnectPreparesResolvesAndMapsNames) {
@@ -36,6 +37,9 @@ TEST_F(RecordChannelTest, ConnectPreparesResolvesAndMapsNames) {
   const ConnectCase cases[] = {
       {"missing file is created", nameField("new.fos"), 0, "@/new.fos", "new.fos"},
       {"missing folder", nameField("nodir/x.fos"), 29, "@/nodir/x.fos", nullptr},
+      {"missing file, existing only", nameField("absent.fos"), 29, "@/absent.fos", nullptr, OpenStatus::existing},
+      {"existing file, existing only", nameField("new.fos"), 0, "@/new.fos", "new.fos", OpenStatus::existing},
+      {"NUL device, existing only", nameField("NUL"), 0, "NUL", nullptr, OpenStatus::existing},
       {"empty name", nameField(""), 29, "", nullptr},
       {"blanks and NULs only", std::string("   \0\0  ", 7), 29, "", nullptr},
       {"leading blanks dropped", nameField("   lead.fos"), 0, "@/lead.fos", "lead.fos"},
@@ -58,13 +62,14 @@ TEST_F(RecordChannelTest, ConnectPreparesResolvesAndMapsNames) {
     resetChannels();
     std::string shown = c.shown;
     if (shown.starts_with("@")) shown = dir_ + shown.substr(1);
-    EXPECT_EQ(connect(kReflectionChannel, c.field), c.failure);
+    EXPECT_EQ(connect(kReflectionChannel, c.field, c.status), c.failure);
     EXPECT_EQ(channelName(kReflectionChannel), shown);
     if (c.created != nullptr) {
       EXPECT_EQ(fs::file_size(path(c.created)), 0u);
     }
   }
   EXPECT_FALSE(fs::exists(path("nodir")));
+  EXPECT_FALSE(fs::exists(path("absent.fos")));
 }
 
 TEST_F(RecordChannelTest, CreatedFileReadsAsEmpty) {
