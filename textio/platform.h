@@ -12,10 +12,10 @@
 //              is opened one way (below). A failure leaves the name a file.
 //   open       connect: first O_RDWR|O_CREAT, then O_RDONLY|O_CREAT after
 //              EACCES, EPERM, EROFS or ETXTBSY; a one-way name O_RDONLY for
-//              channels 1 and 2, O_WRONLY for channel 3. errno of the failing request:
-//              ENOENT, ENOTDIR -> 29; ENAMETOOLONG -> 43; EACCES, EPERM, EROFS,
-//              EISDIR -> 9; ENXIO, ENODEV -> 42; anything else -> 30 (errno
-//              kept, except EMFILE and ENFILE). EINTR is retried.
+//              channels 1 and 2, O_WRONLY for channel 3. errno of the failing
+//              request: ENOENT, ENOTDIR -> 29; ENAMETOOLONG -> 43; EACCES,
+//              EPERM, EROFS, EISDIR -> 9; ENXIO, ENODEV -> 42; anything else
+//              -> 30 (errno kept, except EMFILE and ENFILE). EINTR is retried.
 //   fstat      connect and the first use of channels 5 and 6: the kind of the
 //              stream (regular file, pipe or socket, character device) and the
 //              device and inode that detect one file bound to two channels.
