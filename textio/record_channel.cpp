@@ -3,8 +3,10 @@
 // Every operating-system call goes through platform::current(). One mutex
 // guards the table: writeRecord holds it for the whole record (all pieces and
 // the cut), so closeAll from the interrupt thread never tears a record.
-// readRecord releases it around the blocking read itself, so an interrupt at a
-// prompt is not held up; closeAll never frees a buffer, only closes files.
+// readRecord releases it around the blocking read itself, and connect around
+// the open of a FIFO that waits for its other end, so an interrupt at a prompt
+// or at such an open is not held up; closeAll never frees a buffer, only
+// closes files.
 #include "textio/record_channel.h"
 
 #include <fcntl.h>
@@ -227,13 +229,21 @@ bool opensOneWay(const std::string& path) {
   return S_ISCHR(status.st_mode) && !nullDeviceOrTerminal(status.st_rdev);
 }
 
-int openByName(int number, Channel& c, const std::string& path) {
+using TableLock = std::unique_lock<std::timed_mutex>;
+
+int openByName(int number, Channel& c, const std::string& path, TableLock& lock) {
   bool readOnly = false, writeOnly = false;
   int fd = -1;
   if (opensOneWay(path)) {
     writeOnly = number == kOutputChannel;
     readOnly = !writeOnly;
+    // A FIFO's open waits for its other end; an interrupt meanwhile must not
+    // wait for it. The channel is unbound until the open returns.
+    lock.unlock();
     fd = openRetrying(path.c_str(), writeOnly ? O_WRONLY : O_RDONLY);
+    const int error = errno;
+    lock.lock();
+    errno = error;
   } else {
     fd = openRetrying(path.c_str(), O_RDWR);
     if (fd < 0 && accessRefused(errno)) {
@@ -301,7 +311,7 @@ int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop, st
 }  // namespace
 
 int connect(int channel, std::string_view nameField) {
-  std::lock_guard lock(table().mutex);
+  TableLock lock(table().mutex);
   Channel* slotted = slot(channel);
   if (slotted == nullptr) return 30;
   Channel& c = *slotted;
@@ -314,7 +324,7 @@ int connect(int channel, std::string_view nameField) {
 
   detail::ReservedName reserved = detail::classifyName(prepared);
   if (reserved.kind != Reserved::none) c.name = reserved.shownAs;
-  if (reserved.kind == Reserved::nullDevice) return openByName(channel, c, "/dev/null");
+  if (reserved.kind == Reserved::nullDevice) return openByName(channel, c, "/dev/null", lock);
   if (reserved.kind != Reserved::none) {
     bindStream(c, reserved.kind);
     return 0;
@@ -325,7 +335,7 @@ int connect(int channel, std::string_view nameField) {
     std::string absolute = detail::absoluteName(directory, prepared);
     if (absolute.size() <= detail::kNameLimit) c.name = std::move(absolute);
   }
-  return openByName(channel, c, c.name);
+  return openByName(channel, c, c.name, lock);
 }
 
 int readRecord(int channel, RecordMode mode, std::string_view& record) {
