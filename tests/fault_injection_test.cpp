@@ -63,7 +63,9 @@ namespace {
 using beamcorr::testing::readFile;
 using beamcorr::testing::writeFile;
 
-enum class Fault { none, read, write, cut, close, growReadAhead, growOutput, tableLimit };
+// shortWrite: the write of record `after` delivers half its bytes and every
+// later write fails; shortWriteUncut: the same, and the cut after it fails too.
+enum class Fault { none, read, write, shortWrite, shortWriteUncut, cut, close, growReadAhead, growOutput, tableLimit };
 
 // What the child's fake calls do. `file` names the file whose descriptor is
 // hit ("" for standard input); `after` counts the calls on it that succeed
@@ -108,16 +110,26 @@ ssize_t fakeRead(int fd, void* data, std::size_t size) {
   return static_cast<ssize_t>(got);
 }
 
+bool shortWrite() { return plan.fault == Fault::shortWrite || plan.fault == Fault::shortWriteUncut; }
+
 ssize_t fakeWrite(int fd, const void* data, std::size_t size) {
   if (hit(fd, Fault::write)) {
     errno = plan.error;
     return -1;
   }
+  if (shortWrite() && fd == target) {
+    const int call = calls++;
+    if (call == plan.after) return platform::system().write(fd, data, size / 2);
+    if (call > plan.after) {
+      errno = plan.error;
+      return -1;
+    }
+  }
   return platform::system().write(fd, data, size);
 }
 
 int fakeFtruncate(int fd, off_t length) {
-  if (hit(fd, Fault::cut)) {
+  if (hit(fd, Fault::cut) || (plan.fault == Fault::shortWriteUncut && fd == target && calls > plan.after)) {
     errno = plan.error;
     return -1;
   }
@@ -303,6 +315,43 @@ TEST_F(FaultInjection, FailuresAtTheFirstRecordOfAnExistingOutputFile) {
     EXPECT_EQ(report[c.platformError != 0 ? 1 : 0],
               "beamcorr: severe (" + std::to_string(c.status) + "): " + text + ", unit 3, file " + dir_ + "/out.fos");
     EXPECT_EQ(readFile(path("out.fos")), c.output);
+  }
+}
+
+// A disk that fills in the middle of a record: the part that was written is
+// cut off again, so the file ends at a line end; a failure of that cut leaves
+// the part in place and adds nothing to the report.
+TEST_F(FaultInjection, RecordCutShortByAFullDisk) {
+  writeInputs(kReflection, kBeam);
+  ASSERT_EQ(run({}).status, 0);
+  const std::string full = readFile(path("out.fos"));
+  const std::string seventh = firstLines(full, 7).substr(firstLines(full, 6).size());
+  struct Case {
+    const char* what;
+    Plan plan;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"in a row", {Fault::shortWrite, "out.fos", 6, ENOSPC}, firstLines(full, 6)},
+      {"in the first line", {Fault::shortWrite, "out.fos", 0, ENOSPC}, ""},
+      {"in a row, the cut failing too", {Fault::shortWriteUncut, "out.fos", 6, ENOSPC},
+       firstLines(full, 6) + seventh.substr(0, seventh.size() / 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeInputs(kReflection, kBeam);
+    const ChildResult result = run(c.plan);
+    EXPECT_EQ(result.status, 38);
+    const std::vector<std::string> report = lines(result.err);
+    ASSERT_GE(report.size(), 3u);
+    EXPECT_EQ(report[0], std::string("beamcorr: ") + std::strerror(ENOSPC));
+    EXPECT_EQ(report[1], "beamcorr: severe (38): error during write, unit 3, file " + dir_ + "/out.fos");
+    EXPECT_EQ(report[2].rfind("Image", 0), 0u);
+    const std::string output = readFile(path("out.fos"));
+    EXPECT_EQ(output, c.output);
+    if (c.plan.fault == Fault::shortWrite && !output.empty()) {
+      EXPECT_EQ(output.back(), '\n');
+    }
   }
 }
 

@@ -11,7 +11,7 @@ int openFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 bool alwaysGrow(Growth, std::size_t) { return true; }
 
 constexpr Calls kSystem{
-    openFile, ::read, ::write, ::lseek, ::ftruncate, ::close, ::fstat, ::getcwd, alwaysGrow,
+    openFile, ::read, ::write, ::lseek, ::ftruncate, ::close, ::fstat, ::stat, ::getcwd, alwaysGrow,
 };
 
 }  // namespace

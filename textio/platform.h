@@ -7,12 +7,16 @@
 // layer behaves otherwise. Only textio code and tests include this header.
 //
 // Where each call is used and what an injected failure becomes:
+//   stat       connect, before the open: a name that is a FIFO, a socket or a
+//              character device other than the null device and the terminals
+//              is opened one way (below). A failure leaves the name a file.
 //   open       connect: first O_RDWR, then O_RDONLY after EACCES, EPERM,
 //              EROFS or ETXTBSY, both with O_CREAT unless the connection
-//              takes existing files only. errno of the failing request:
-//              ENOENT, ENOTDIR -> 29; ENAMETOOLONG -> 43; EACCES, EPERM, EROFS,
-//              EISDIR -> 9; ENXIO, ENODEV -> 42; anything else -> 30 (errno
-//              kept, except EMFILE and ENFILE). EINTR is retried.
+//              takes existing files only; a one-way name O_RDONLY for
+//              channels 1 and 2, O_WRONLY for channel 3. errno of the failing
+//              request: ENOENT, ENOTDIR -> 29; ENAMETOOLONG -> 43; EACCES,
+//              EPERM, EROFS, EISDIR -> 9; ENXIO, ENODEV -> 42; anything else
+//              -> 30 (errno kept, except EMFILE and ENFILE). EINTR is retried.
 //   fstat      connect and the first use of channels 5 and 6: the kind of the
 //              stream (regular file, pipe or socket, character device) and the
 //              device and inode that detect one file bound to two channels.
@@ -27,7 +31,10 @@
 //              disk file (-1 -> 38); readRecord and closeAll: standard input
 //              from a disk file moved back behind the last record (a failure
 //              keeps the bytes buffered instead).
-//   ftruncate  writeRecord, the first record on a disk file: -1 -> 38.
+//   ftruncate  writeRecord, the first record on a disk file: -1 -> 38. Also
+//              a write that fails after part of a record reached a file that
+//              connect opened: the file is cut back to where the record
+//              began (a failure of that cut is not reported).
 //   close      closeAll: -1 with any errno but EINTR -> 28 for that channel
 //              (every other channel is still closed).
 //   mayGrow    asked before a buffer grows: readAhead (the read-ahead buffer
@@ -56,6 +63,7 @@ struct Calls {
   int (*ftruncate)(int fd, off_t length);
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* status);
+  int (*stat)(const char* path, struct stat* status);
   char* (*getcwd)(char* buffer, std::size_t size);
   bool (*mayGrow)(Growth buffer, std::size_t bytes);
 };

@@ -3,11 +3,14 @@
 // Every operating-system call goes through platform::current(). One mutex
 // guards the table: writeRecord holds it for the whole record (all pieces and
 // the cut), so closeAll from the interrupt thread never tears a record.
-// readRecord releases it around the blocking read itself, so an interrupt at a
-// prompt is not held up; closeAll never frees a buffer, only closes files.
+// readRecord releases it around the blocking read itself, and connect around
+// the open of a FIFO that waits for its other end, so an interrupt at a prompt
+// or at such an open is not held up; closeAll never frees a buffer, only
+// closes files.
 #include "textio/record_channel.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +57,10 @@ struct Channel {
   Kind readKind = Kind::other;
   bool truncatePending = false;
   bool regularFile = false;
+  // Where the next record begins, while known without asking: a disk file
+  // that connect opened and that has not been read from.
+  bool positionKnown = false;
+  off_t position = 0;
   dev_t device = 0;
   ino_t inode = 0;
   int platformError = 0;
@@ -203,15 +210,49 @@ bool boundToAnotherChannel(int number, const struct stat& status) {
   return false;
 }
 
+// The null device and the terminals (Linux device numbers: 1:3 the null
+// device; major 4 the virtual consoles and serial lines, 5 /dev/tty, the
+// console and the pseudo-terminal master, 136-143 the pseudo-terminal slaves).
+bool nullDeviceOrTerminal(dev_t device) {
+  const unsigned kind = major(device);
+  return (kind == 1 && minor(device) == 3) || kind == 4 || kind == 5 || (kind >= 136 && kind <= 143);
+}
+
+// A FIFO, a socket or a device other than the null device and the terminals
+// is opened one way only: a FIFO held open for writing by its own reader
+// never reaches end of file, and one held open for reading by its own writer
+// never reports a reader that went away.
+bool opensOneWay(const std::string& path) {
+  struct stat status {};
+  if (os().stat(path.c_str(), &status) != 0) return false;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return true;
+  return S_ISCHR(status.st_mode) && !nullDeviceOrTerminal(status.st_rdev);
+}
+
+using TableLock = std::unique_lock<std::timed_mutex>;
+
 // A missing file is created only for OpenStatus::openOrCreate; for an
 // existing-only connection the platform's ENOENT becomes failure 29.
-int openByName(int number, Channel& c, const std::string& path, OpenStatus openStatus) {
+int openByName(int number, Channel& c, const std::string& path, OpenStatus openStatus, TableLock& lock) {
   const int create = openStatus == OpenStatus::openOrCreate ? O_CREAT : 0;
-  bool readOnly = false;
-  int fd = openRetrying(path.c_str(), O_RDWR | create);
-  if (fd < 0 && accessRefused(errno)) {
-    readOnly = true;
-    fd = openRetrying(path.c_str(), O_RDONLY | create);
+  bool readOnly = false, writeOnly = false;
+  int fd = -1;
+  if (opensOneWay(path)) {
+    writeOnly = number == kOutputChannel;
+    readOnly = !writeOnly;
+    // A FIFO's open waits for its other end; an interrupt meanwhile must not
+    // wait for it. The channel is unbound until the open returns.
+    lock.unlock();
+    fd = openRetrying(path.c_str(), writeOnly ? O_WRONLY : O_RDONLY);
+    const int error = errno;
+    lock.lock();
+    errno = error;
+  } else {
+    fd = openRetrying(path.c_str(), O_RDWR | create);
+    if (fd < 0 && accessRefused(errno)) {
+      readOnly = true;
+      fd = openRetrying(path.c_str(), O_RDONLY | create);
+    }
   }
   if (fd < 0) return openFailure(c, errno);
 
@@ -227,10 +268,18 @@ int openByName(int number, Channel& c, const std::string& path, OpenStatus openS
   c.state = State::bound;
   c.readFd = c.writeFd = fd;
   c.ownsFile = true;
-  c.canRead = true;
+  c.canRead = !writeOnly;
   c.canWrite = !readOnly;
   c.truncatePending = c.regularFile;
+  c.positionKnown = c.regularFile;
   return 0;
+}
+
+// A write failed after part of the record reached the file: cut the file
+// back to where the record began, so it holds whole lines only. The failure
+// already being reported is the one that counts; a failed cut adds nothing.
+void cutPartialRecord(Channel& c) {
+  if (c.positionKnown) (void)os().ftruncate(c.writeFd, c.position);
 }
 
 int keepError(Channel& c, int error, int failure) {
@@ -265,7 +314,7 @@ int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop, st
 }  // namespace
 
 int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
-  std::lock_guard lock(table().mutex);
+  TableLock lock(table().mutex);
   Channel* slotted = slot(channel);
   if (slotted == nullptr) return 30;
   Channel& c = *slotted;
@@ -278,7 +327,7 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
 
   detail::ReservedName reserved = detail::classifyName(prepared);
   if (reserved.kind != Reserved::none) c.name = reserved.shownAs;
-  if (reserved.kind == Reserved::nullDevice) return openByName(channel, c, "/dev/null", openStatus);
+  if (reserved.kind == Reserved::nullDevice) return openByName(channel, c, "/dev/null", openStatus, lock);
   if (reserved.kind != Reserved::none) {
     bindStream(c, reserved.kind);
     return 0;
@@ -289,7 +338,7 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
     std::string absolute = detail::absoluteName(directory, prepared);
     if (absolute.size() <= detail::kNameLimit) c.name = std::move(absolute);
   }
-  return openByName(channel, c, c.name, openStatus);
+  return openByName(channel, c, c.name, openStatus, lock);
 }
 
 int readRecord(int channel, RecordMode mode, std::string_view& record) {
@@ -325,6 +374,7 @@ int readRecord(int channel, RecordMode mode, std::string_view& record) {
     // A pipe on standard input is read byte by byte, so nothing behind the
     // record is taken from the next reader of the stream.
     std::size_t want = c.standardInput && c.readKind == Kind::pipe ? 1 : c.capacity - c.end;
+    c.positionKnown = false;  // a read moves the position that writes continue from
     int fd = c.readFd;
     char* into = c.buffer.get() + c.end;
     lock.unlock();
@@ -367,10 +417,14 @@ int writeRecord(int channel, std::string_view record) {
   for (std::size_t done = 0; done < total;) {
     ssize_t put = os().write(c.writeFd, bytes + done, std::min(kWritePiece, total - done));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return keepError(c, errno, 38);
-    if (put == 0) return keepError(c, EIO, 38);
+    if (put <= 0) {
+      const int error = put < 0 ? errno : EIO;
+      if (done != 0) cutPartialRecord(c);
+      return keepError(c, error, 38);
+    }
     done += static_cast<std::size_t>(put);
   }
+  c.position += static_cast<off_t>(total);
 
   if (c.truncatePending) {
     c.truncatePending = false;
@@ -410,6 +464,11 @@ std::string_view channelName(int channel) {
 int channelPlatformError(int channel) {
   const Channel* c = slot(channel);
   return c == nullptr ? 0 : c->platformError;
+}
+
+bool channelReadsStandardInput(int channel) {
+  const Channel* c = slot(channel);
+  return c != nullptr && c->standardInput;
 }
 
 void resetChannels() {

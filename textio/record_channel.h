@@ -31,7 +31,11 @@
 //   An existing file is never truncated here. When the file
 //   cannot be opened for writing (access denied, read-only medium, busy
 //   executable) or is already bound to another of the channels 1-3, the
-//   channel is silently connected read only. Returns 0, 9 (access denied also
+//   channel is silently connected read only. A name that is a FIFO, a socket
+//   or a character device other than the null device and the terminals is
+//   opened one way: read only for channels 1 and 2, write only for channel 3,
+//   never cut. Opening a FIFO waits, as named pipes do, until its other end
+//   is opened. Returns 0, 9 (access denied also
 //   for reading, or a directory), 29 (missing folder, empty name), 30 (other
 //   refusals; errno kept unless too many files are open), 42 (no such
 //   device) or 43 (name too long); on failure the channel stays unbound but
@@ -54,7 +58,10 @@
 //   Appends CR LF and hands the bytes to the platform at once (one write per
 //   record, pieces of at most 131072 bytes). The first record written to a
 //   disk file (standard output included) cuts the file behind itself, so old
-//   content disappears only when the run writes its first line. Returns 0, 47
+//   content disappears only when the run writes its first line. When a write
+//   fails after part of the record reached a disk file opened by connect, the
+//   file is cut back to where the record began, so it holds whole lines only
+//   (a failure of that cut is not reported). Returns 0, 47
 //   (read-only channel, nothing written), 38 (platform write or cut failed,
 //   errno kept; also an unbound or closed channel, EBADF) or 66 (the record
 //   plus CR LF cannot be held in memory). Nothing is buffered across records.
@@ -107,6 +114,8 @@ CloseResult closeAll();
 std::string_view channelName(int channel);
 // The platform error code (errno) kept by the channel's last failure 30, 38 or 39; 0 if none.
 int channelPlatformError(int channel);
+// Whether the channel reads the process's standard input (channel 5, CON, CONIN$).
+bool channelReadsStandardInput(int channel);
 
 // Forgets every channel after closing their files without reporting; for tests
 // that exercise several runs in one process.

@@ -5,6 +5,7 @@
 // mix, and an interrupt after the last channel is closed changes nothing.
 #include "textio/run_control.h"
 
+#include <fcntl.h>
 #include <fenv.h>
 #include <pthread.h>
 #include <signal.h>
@@ -67,10 +68,13 @@ constexpr ConsoleEvent kEvents[] = {
     {SIGQUIT, "control-BREAK", 1},
     {SIGHUP, "window-CLOSE", 2},
 };
+constexpr const ConsoleEvent& kWindowClose = kEvents[2];
 
 std::atomic<ExitHook> exitHook{nullptr};
 std::atomic<bool> runFinished{false};
 std::atomic<pid_t> eventThreadProcess{0};
+// Taken at start-up: once the terminal has hung up it no longer answers as one.
+std::atomic<bool> inputIsTerminal{false};
 
 std::mutex ending;
 // The report is composed here, under the ending lock, so that it needs no
@@ -140,6 +144,20 @@ void writeReport(int message, int channel, std::string_view word) {
   writeToStandardError(report.view());
 }
 
+// The event's report and the closing of the channels; the caller holds the
+// ending lock and ends the process with the event's exit status.
+void reportEvent(const ConsoleEvent& event) {
+  writeReport(kInterruptMessage, 0, event.name);
+  closeAll();
+}
+
+// A read of a terminal that has gone away fails with EIO, often before the
+// hang-up signal arrives: that failure is the window-CLOSE event.
+bool terminalWentAway(int message, int channel) {
+  return message == 39 && inputIsTerminal && channelPlatformError(channel) == EIO &&
+         channelReadsStandardInput(channel);
+}
+
 void handleConsoleEvents() {
   sigset_t set = consoleSignals();
   for (;;) {
@@ -151,9 +169,22 @@ void handleConsoleEvents() {
     if (event == nullptr) continue;
     std::unique_lock lock(ending);
     if (runFinished) continue;  // the run is complete; the process is ending normally
-    writeReport(kInterruptMessage, 0, event->name);
-    closeAll();
+    reportEvent(*event);
     std::_Exit(event->exitStatus);
+  }
+}
+
+// A closed standard stream is opened on the null device before anything else
+// is opened, so no file of the run can take its descriptor and receive what
+// is meant for that stream. Standard input then reads as end of file, and
+// prompts and reports are discarded.
+void openClosedStandardStreams() {
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened < 0 || opened == stream) continue;
+    dup2(opened, stream);
+    close(opened);
   }
 }
 
@@ -196,11 +227,15 @@ std::string reportLine(int message, int channel, std::string_view fileName) {
 }
 
 int runProgram(Driver driver) {
+  openClosedStandardStreams();
+  inputIsTerminal = isatty(STDIN_FILENO) == 1;
   runFinished = false;
   maskFloatingPointExceptions();
-  // A write to a pipe whose reader is gone fails with EPIPE, which the record
-  // layer reports as failure 38, instead of ending the process silently.
+  // A write to a pipe whose reader is gone fails with EPIPE, and a write
+  // beyond the file-size limit with EFBIG; the record layer reports both as
+  // failure 38, instead of the process ending silently by the signal.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   detail::prepareStackTrace();
   startEventThread();
   try {
@@ -235,12 +270,18 @@ void enterComputeMode() {
 
 void fatalIoError(int message, int channel, std::string_view fileName) {
   std::unique_lock lock(ending);
-  writeReport(message, channel, fileName);
-  closeAll();
+  int status = message;
+  if (terminalWentAway(message, channel)) {
+    reportEvent(kWindowClose);
+    status = kWindowClose.exitStatus;
+  } else {
+    writeReport(message, channel, fileName);
+    closeAll();
+  }
   // A hook that throws releases the lock on its way out; otherwise the lock
   // is held until the process is gone, so no event report can follow this one.
-  if (ExitHook hook = exitHook.load()) hook(message);
-  std::_Exit(message);
+  if (ExitHook hook = exitHook.load()) hook(status);
+  std::_Exit(status);
 }
 
 void fatalChannelError(int message, int channel) { fatalIoError(message, channel, channelName(channel)); }

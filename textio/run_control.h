@@ -1,9 +1,11 @@
 // run_control.h - the run frame: start-up, end of run, fatal reports, interrupts.
 //
-// runProgram(driver) performs the start-up (round to nearest, every
-// floating-point exception masked, console events taken by a thread of their
-// own, SIGPIPE ignored so that a write to a pipe without a reader is an
-// ordinary write failure, 38), calls the driver, closes every channel and returns the exit status
+// runProgram(driver) performs the start-up (first every closed standard
+// stream among 0, 1 and 2 opened on /dev/null, so that no file of the run
+// takes its place; round to nearest, every floating-point exception masked,
+// console events taken by a thread of their own, SIGPIPE and SIGXFSZ ignored
+// so that a write to a pipe without a reader or beyond the file-size limit is
+// an ordinary write failure, 38), calls the driver, closes every channel and returns the exit status
 // for main to return: 0, or 28 after reporting a close failure ("CLOSE
 // error", the first failing channel). The driver's first act is
 // enterComputeMode(): flush-to-zero on and denormals-are-zero off on every
@@ -31,7 +33,9 @@
 // usual status of an interrupted command, so an aborted run never looks like
 // a success). An event after the run's channels are closed at its normal end
 // changes nothing. Only one way of ending runs: a fatal report and an event
-// never both write.
+// never both write. A read failure (39) with EIO on a channel that reads
+// standard input, when standard input was a terminal at start-up, is the
+// terminal going away: fatalIoError ends the run as window-CLOSE instead.
 //
 // This is the only unit that ends the process.
 #pragma once
