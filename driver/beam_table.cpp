@@ -7,10 +7,7 @@
 
 namespace beamcorr::driver {
 
-BeamTable::BeamTable() {
-  beamKey.reserve(kReservedEntries);
-  beamFactor.reserve(kReservedEntries);
-}
+BeamTable::BeamTable() = default;
 
 void readBeamTable(BeamTable& table) {
   for (;;) {
@@ -23,6 +20,12 @@ void readBeamTable(BeamTable& table) {
     // the file itself would repeat without end, so it ends the run.
     if (status != 0 && status != textio::kSyntaxError && status != textio::kConversionError)
       textio::fatalChannelError(status, textio::kBeamChannel);
+    if (table.beamKey.size() == table.beamKey.capacity() && table.beamKey.size() < kReservedEntries) {
+      // Room for a short table first, then for kReservedEntries at once.
+      const std::size_t room = table.beamKey.empty() ? kFirstEntries : kReservedEntries;
+      table.beamKey.reserve(room);
+      table.beamFactor.reserve(room);
+    }
     table.beamKey.push_back(key);
     table.beamFactor.push_back(factor);
     ++table.beamCount;

@@ -8,7 +8,9 @@
 // key or before the factor, ends the table; an entry whose factor meets end
 // of file is not counted. A platform read failure (39, 98) ends the run with
 // its fatal report. The table keeps file order and grows as needed (room for
-// kReservedEntries is made once; std::bad_alloc becomes message 41).
+// kFirstEntries is made with the first entry, for kReservedEntries when that
+// is full, and the table doubles from there; std::bad_alloc becomes message
+// 41).
 //
 // Look-up: the entry used for a record is the first in file order whose key
 // is strictly greater than the record's lookupKey (ordered comparison: an
@@ -36,6 +38,7 @@
 
 namespace beamcorr::driver {
 
+inline constexpr std::size_t kFirstEntries = 1024;
 inline constexpr std::size_t kReservedEntries = 100000;
 
 struct BeamTable {

@@ -27,9 +27,10 @@
 //
 // ReflectionTable holds its records column-wise (three index columns and one
 // real array of rows of seven), indexed from 1. It grows as the block is
-// read, so a block of any length that fits in memory is taken; room for
-// kReservedRecords is made once at construction. Memory exhaustion throws
-// std::bad_alloc, which the run frame reports as message 41.
+// read, so a block of any length that fits in memory is taken; the first
+// record makes room for reflectionCount records, at most kReservedRecords.
+// Memory exhaustion throws std::bad_alloc, which the run frame reports as
+// message 41.
 #pragma once
 
 #include <array>

@@ -142,6 +142,20 @@ TEST(GeneralOutput, DecadeChoiceAndBothBranches) {
   for (const auto& c : cases) EXPECT_EQ(general14(c.value), c.text) << c.value;
 }
 
+// With few digits the rounding reaches the integer part: the decade moves up,
+// or to the exponent branch when it would pass 10^d.
+TEST(GeneralOutput, FewDigitsRoundIntoTheIntegerPart) {
+  const RealCase cases[] = {
+      {0.996f, 10, 2, "   1.0    "},  {0.9996f, 10, 3, "  1.00    "}, {99.96f, 9, 3, " 100.    "},
+      {9.96f, 8, 1, " 1.0E+01"},     {0.994f, 10, 2, "  0.99    "},
+  };
+  for (const auto& c : cases) {
+    std::string field(static_cast<std::size_t>(c.width), '?');
+    formatGeneral(c.value, c.width, c.digits, 1, field.data());
+    EXPECT_EQ(field, c.text) << c.value << " G" << c.width << "." << c.digits;
+  }
+}
+
 TEST(RealOutput, LargeDigitCountsAreCutToTheLimits) {
   // 2^-149 = 5^149 * 10^-149, and 5^149 has 105 digits.
   const std::string fivePower149 =

@@ -206,4 +206,46 @@ inline std::string general14(std::uint32_t bits, const Exact& x) {
   return rightJustify(text, 14);
 }
 
+// Gw.d under scale factor 1 for any w >= 5 and 1 <= d <= 9 (general14 is the
+// case w 14, d 6 written out). The decade is chosen by comparing the
+// (d + 3)-place rounding, as a count of 10^-(d+3), with the limits of each
+// rule; the fixed branch is F(w-4).(d-s) and four blanks, the exponent branch
+// d + 1 significant digits.
+inline std::string general(std::uint32_t bits, const Exact& x, int width, int digits) {
+  std::string out;
+  if (special(bits, width, out)) return out;
+  const auto d = static_cast<std::size_t>(digits);
+  if ((bits & 0x7fffffff) == 0) return fixedText(x, false, width - 4, digits - 1) + "    ";
+  int decade = -1;
+  if (x.integerPart.size() <= d + 1) {
+    const std::string r = roundToPlaces(x, digits + 3);  // no leading zeros
+    const int m = static_cast<int>(r.size()) - (digits + 3);
+    if (r != "0" && m >= -1 && m <= digits) {
+      const auto tail = static_cast<std::size_t>(m + 1);
+      const std::string up = std::string(d, '9') + "5" + std::string(tail + 1, '0');           // (10^(d+1) - 5) 10^(m+2)
+      const std::string down = "1" + std::string(d, '0') + "5" + std::string(tail, '0');  // (10^(d+1) + 5) 10^(m+1)
+      decade = m;
+      if (r >= up) decade = m == digits ? -1 : m + 1;
+      else if (r < down) decade = m - 1;
+    }
+  }
+  if (decade >= 0) return fixedText(x, x.negative, width - 4, digits - decade) + "    ";
+  const std::string all = x.integerPart + x.fraction;
+  const std::size_t first = all.find_first_not_of('0');
+  int exponent = static_cast<int>(x.integerPart.size()) - 1 - static_cast<int>(first);
+  const std::string_view rest = std::string_view(all).substr(first);
+  std::string kept = roundString(std::string(rest.substr(0, d + 1)), rest.size() > d + 1 ? rest.substr(d + 1) : "");
+  kept.append(d + 1 - std::min(d + 1, kept.size()), '0');
+  if (kept.size() > d + 1) {
+    kept.pop_back();
+    ++exponent;
+  }
+  const int e = exponent < 0 ? -exponent : exponent;
+  std::string text = x.negative ? "-" : "";
+  text.append(kept, 0, 1).append(".").append(kept, 1).append(exponent < 0 ? "E-" : "E+");
+  text.push_back(static_cast<char>('0' + e / 10));
+  text.push_back(static_cast<char>('0' + e % 10));
+  return rightJustify(text, width);
+}
+
 }  // namespace fixed_field_reference

@@ -55,6 +55,8 @@ TEST_F(RecordChannelTest, ConnectPreparesResolvesAndMapsNames) {
       {"USER is shown as CON", nameField("User"), 0, "CON", nullptr},
       {"USER with extension is a file", nameField("user.txt"), 0, "@/user.txt", "user.txt"},
       {"ERR with extension is a file", nameField("ERR.log"), 0, "@/ERR.log", "ERR.log"},
+      {"ERR with an empty extension is still ERR", nameField("err."), 0, "err", nullptr},
+      {"NUL with an empty extension", nameField("NUL."), 0, "NUL", nullptr},
       {"PRN is a file here", nameField("PRN"), 0, "@/PRN", "PRN"},
   };
   for (const ConnectCase& c : cases) {
