@@ -4,6 +4,7 @@
 #include "textio/fixed_field.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -132,20 +133,34 @@ std::size_t recordLength(FieldFormat format, std::span<const OutputItem> items) 
   return length;
 }
 
-void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
+namespace {
+
+// Builds the record into out in one walk while its fields fit in `room`
+// bytes; returns the record's whole length. When that exceeds room, out holds
+// the fields that fitted and the rest is to be built again with more room.
+std::size_t buildRecord(FieldFormat format, std::span<const OutputItem> items, char* out, std::size_t room) {
+  std::size_t length = 0;
   std::size_t next = 0;
   forEachField(format, [&](const FieldEdit& edit, int scale) {
     if (next == items.size()) return false;
     const OutputItem& item = items[next++];
-    writeField(edit, scale, item, out);
-    out += outputWidth(edit, item);
+    const std::size_t width = outputWidth(edit, item);
+    if (length + width <= room) writeField(edit, scale, item, out + length);
+    length += width;
     return true;
   });
+  return length;
+}
+
+}  // namespace
+
+void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
+  buildRecord(format, items, out, SIZE_MAX);
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
-  const std::size_t length = recordLength(format, items);
   char local[1024];  // every record of the system fits here
+  const std::size_t length = buildRecord(format, items, local, sizeof local);
   std::string large;
   char* record = local;
   if (length > sizeof local) {
@@ -155,8 +170,8 @@ void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> ite
       fatalChannelError(kNoRecordSpace, channel);
     }
     record = large.data();
+    formatRecord(format, items, record);
   }
-  formatRecord(format, items, record);
   if (const int failure = writeRecord(channel, std::string_view(record, length)); failure != 0)
     fatalChannelError(failure, channel);
 }

@@ -1,6 +1,8 @@
 // The real field edits Fw.d and Gw.d. Both start from the bit pattern of the
-// binary32 item and take every digit from ExactDecimal, so they give the same
-// text under any floating-point mode.
+// binary32 item and take every digit from one exact rounding: a single scaled
+// integer (scaled_decimal.h) where it fits, which covers every value the row's
+// fields show in full, and ExactDecimal otherwise. No floating-point
+// arithmetic, so they give the same text under any floating-point mode.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "textio/exact_decimal.h"
 #include "textio/fixed_field.h"
+#include "textio/scaled_decimal.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -49,11 +52,45 @@ void writeSpecialValue(std::uint32_t bits, int width, char* out) {
 
 bool isSpecial(std::uint32_t bits) { return (bits & kExponentMask) == kExponentMask; }
 
-// The fixed-point text of a magnitude and its sign.
-void writeFixedText(const ExactDecimal& magnitude, bool negative, int width, int digits, char* out) {
+// Writes the decimal digits of v, without leading zeros ("0" for zero), two
+// at a time from the right; returns their count (at most 20).
+int integerDigits(std::uint64_t v, char* out) {
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+  // floor(log10 v) + 1 from the bit length, corrected by one comparison.
+  const int estimate = (std::bit_width(v) * 1233) >> 12;
+  const int count = v == 0 ? 1 : estimate + (v >= detail::kPowersOfTen[estimate] ? 1 : 0);
+  char* p = out + count;
+  while (v >= 100) {
+    const auto pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
+  }
+  if (v >= 10) {
+    *--p = kPairs[v * 2 + 1];
+    *--p = kPairs[v * 2];
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  return count;
+}
+
+// The digits of round(|x| * 10^places) for the value with these bits (sign
+// ignored), most significant first, without leading zeros ("0" for zero);
+// returns their count. out has room for ExactDecimal::kMaxDigits.
+int roundedDigits(std::uint32_t bits, int places, char* out) {
+  if (std::uint64_t scaled; detail::roundScaled(bits, places, scaled))
+    return integerDigits(scaled, out);
+  return ExactDecimal(bits).roundedDigits(places, out);
+}
+
+// The fixed-point text of the magnitude with these bits and the given sign.
+void writeFixedText(std::uint32_t bits, bool negative, int width, int digits, char* out) {
   digits = std::clamp(digits, 0, ExactDecimal::kMaxPlaces);
   char rounded[ExactDecimal::kMaxDigits];
-  const int count = magnitude.roundedDigits(digits, rounded);
+  const int count = roundedDigits(bits, digits, rounded);
   const int integerCount = count > digits ? count - digits : 0;
   const int length = (negative ? 1 : 0) + std::max(integerCount, 1) + 1 + digits;
   if (length > width) {
@@ -79,10 +116,10 @@ void writeFixedText(const ExactDecimal& magnitude, bool negative, int width, int
 
 // The decade s of the fixed branch of Gw.d under scale factor 1, or -1 for the
 // exponent branch. The choice looks at |x| rounded to d + 3 places.
-int generalDecade(const ExactDecimal& magnitude, int digits) {
+int generalDecade(std::uint32_t bits, int digits) {
   char s[ExactDecimal::kMaxDigits];
   const int places = digits + 3;
-  const int count = magnitude.roundedDigits(places, s);
+  const int count = roundedDigits(bits, places, s);
   if (count == 1 && s[0] == '0') return -1;
   const int m = count - places;  // position of the first nonzero digit
   if (m < -1 || m > digits) return -1;
@@ -94,11 +131,19 @@ int generalDecade(const ExactDecimal& magnitude, int digits) {
   return m;
 }
 
-// The exponent branch: d + 1 significant digits, one before the point.
-void writeExponentForm(const ExactDecimal& magnitude, bool negative, int width, int digits, char* out) {
-  int exponent = magnitude.decimalExponent();
+// The exponent branch: d + 1 significant digits, one before the point. The
+// decimal exponent E = floor(log10 |x|) is the estimate from the binary
+// exponent or one more; rounding to d - E places from the exact value then
+// gives d + 2 digits when the estimate was low, or when |x| rounds up to
+// 10^(E+1) (9.9999995 -> 10.00000), and either way the exponent moves up one.
+// The digits are always one rounding of the exact value.
+void writeExponentForm(std::uint32_t bits, bool negative, int width, int digits, char* out) {
+  int exponent = detail::decimalOrderBelow(detail::binaryOrder(bits));
   char rounded[ExactDecimal::kMaxDigits];
-  if (magnitude.roundedDigits(digits - exponent, rounded) > digits + 1) ++exponent;  // 9.9999995 -> 10.00000
+  if (roundedDigits(bits, digits - exponent, rounded) > digits + 1) {
+    ++exponent;
+    if (roundedDigits(bits, digits - exponent, rounded) > digits + 1) ++exponent;
+  }
   char text[ExactDecimal::kMaxDigits + 8];
   char* p = text;
   if (negative) *p++ = '-';
@@ -131,7 +176,7 @@ void formatFixed(float value, int width, int digits, char* out) {
   // Subnormal values are written as zero, without a sign.
   const bool subnormalOrZero = (bits & kExponentMask) == 0;
   const bool negative = (bits & kSignBit) != 0 && !subnormalOrZero;
-  writeFixedText(ExactDecimal(subnormalOrZero ? 0u : bits), negative, width, digits, out);
+  writeFixedText(subnormalOrZero ? 0u : bits, negative, width, digits, out);
 }
 
 void formatGeneral(float value, int width, int digits, int /*scale*/, char* out) {
@@ -143,18 +188,18 @@ void formatGeneral(float value, int width, int digits, int /*scale*/, char* out)
   // The exponent branch rounds to d - E places with E down to -45.
   digits = std::clamp(digits, 1, ExactDecimal::kMaxPlaces - 46);
   constexpr int kTrailingBlanks = 4;
-  const ExactDecimal magnitude(bits);
-  const bool negative = (bits & kSignBit) != 0;
+  const bool zero = (bits & ~kSignBit) == 0;
+  const bool negative = (bits & kSignBit) != 0 && !zero;
   int decimals = 0;
-  if (magnitude.isZero()) {  // zero of either sign: one place fewer, no sign
+  if (zero) {  // zero of either sign: one place fewer, no sign
     decimals = digits - 1;
-  } else if (const int decade = generalDecade(magnitude, digits); decade >= 0) {
+  } else if (const int decade = generalDecade(bits, digits); decade >= 0) {
     decimals = digits - decade;
   } else {
-    writeExponentForm(magnitude, negative, width, digits, out);
+    writeExponentForm(bits, negative, width, digits, out);
     return;
   }
-  writeFixedText(magnitude, negative && !magnitude.isZero(), width - kTrailingBlanks, decimals, out);
+  writeFixedText(bits, negative, width - kTrailingBlanks, decimals, out);
   fill(out + std::max(width - kTrailingBlanks, 0), std::min(width, kTrailingBlanks), ' ');
 }
 
