@@ -86,11 +86,34 @@ int roundedDigits(std::uint32_t bits, int places, char* out) {
   return ExactDecimal(bits).roundedDigits(places, out);
 }
 
-// The fixed-point text of the magnitude with these bits and the given sign.
+// The fixed-point text of scaled / 10^places, where scaled is a magnitude
+// already rounded to `places` decimals, with the sign, right-justified in
+// width columns; asterisks when it does not fit. Built from the right: the
+// fraction digits, the point, the integer digits ("0" when none), the sign.
+void writeScaledFixed(std::uint64_t scaled, bool negative, int width, int places, char* out) {
+  char text[48];  // 20 integer digits, the point, up to 19 places, the sign
+  char* const end = text + sizeof text;
+  char* p = end;
+  for (int i = 0; i < places; ++i, scaled /= 10) *--p = static_cast<char>('0' + scaled % 10);
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  } while (scaled != 0);
+  if (negative) *--p = '-';
+  rightJustify(std::string_view(p, static_cast<std::size_t>(end - p)), width, out);
+}
+
+// The fixed-point text of the magnitude with these bits and the given sign:
+// from one scaled integer when it fits, else from the exact digits.
 void writeFixedText(std::uint32_t bits, bool negative, int width, int digits, char* out) {
   digits = std::clamp(digits, 0, ExactDecimal::kMaxPlaces);
+  if (std::uint64_t scaled; detail::roundScaled(bits, digits, scaled)) {
+    writeScaledFixed(scaled, negative, width, digits, out);
+    return;
+  }
   char rounded[ExactDecimal::kMaxDigits];
-  const int count = roundedDigits(bits, digits, rounded);
+  const int count = ExactDecimal(bits).roundedDigits(digits, rounded);
   const int integerCount = count > digits ? count - digits : 0;
   const int length = (negative ? 1 : 0) + std::max(integerCount, 1) + 1 + digits;
   if (length > width) {
