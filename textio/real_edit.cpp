@@ -52,16 +52,14 @@ void writeSpecialValue(std::uint32_t bits, int width, char* out) {
 
 bool isSpecial(std::uint32_t bits) { return (bits & kExponentMask) == kExponentMask; }
 
-// Writes the decimal digits of v, without leading zeros ("0" for zero), two
-// at a time from the right; returns their count (at most 20).
-int integerDigits(std::uint64_t v, char* out) {
+// Writes the decimal digits of v so that they end just before `end`, two at
+// a time from the right, with leading zeros up to `minimum` digits (at least
+// one digit in any case); returns where they start.
+char* digitsBefore(std::uint64_t v, int minimum, char* end) {
   static constexpr char kPairs[] =
       "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
       "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-  // floor(log10 v) + 1 from the bit length, corrected by one comparison.
-  const int estimate = (std::bit_width(v) * 1233) >> 12;
-  const int count = v == 0 ? 1 : estimate + (v >= detail::kPowersOfTen[estimate] ? 1 : 0);
-  char* p = out + count;
+  char* p = end;
   while (v >= 100) {
     const auto pair = static_cast<std::size_t>(v % 100) * 2;
     v /= 100;
@@ -74,6 +72,17 @@ int integerDigits(std::uint64_t v, char* out) {
   } else {
     *--p = static_cast<char>('0' + v);
   }
+  while (end - p < minimum) *--p = '0';
+  return p;
+}
+
+// Writes the decimal digits of v, without leading zeros ("0" for zero);
+// returns their count (at most 20).
+int integerDigits(std::uint64_t v, char* out) {
+  // floor(log10 v) + 1 from the bit length, corrected by one comparison.
+  const int estimate = (std::bit_width(v) * 1233) >> 12;
+  const int count = v == 0 ? 1 : estimate + (v >= detail::kPowersOfTen[estimate] ? 1 : 0);
+  digitsBefore(v, 1, out + count);
   return count;
 }
 
@@ -88,18 +97,17 @@ int roundedDigits(std::uint32_t bits, int places, char* out) {
 
 // The fixed-point text of scaled / 10^places, where scaled is a magnitude
 // already rounded to `places` decimals, with the sign, right-justified in
-// width columns; asterisks when it does not fit. Built from the right: the
-// fraction digits, the point, the integer digits ("0" when none), the sign.
+// width columns; asterisks when it does not fit. The digits are written with
+// at least one before the point ("0" when the integer part is zero); then the
+// integer digits move one place left to open the point's column.
 void writeScaledFixed(std::uint64_t scaled, bool negative, int width, int places, char* out) {
-  char text[48];  // 20 integer digits, the point, up to 19 places, the sign
+  char text[48];  // the sign, 20 digits, the point, leading zeros up to 19 places
   char* const end = text + sizeof text;
-  char* p = end;
-  for (int i = 0; i < places; ++i, scaled /= 10) *--p = static_cast<char>('0' + scaled % 10);
-  *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + scaled % 10);
-    scaled /= 10;
-  } while (scaled != 0);
+  char* p = digitsBefore(scaled, places + 1, end);
+  char* const point = end - places - 1;
+  for (char* q = p; q < point + 1; ++q) q[-1] = *q;
+  --p;
+  *point = '.';
   if (negative) *--p = '-';
   rightJustify(std::string_view(p, static_cast<std::size_t>(end - p)), width, out);
 }
