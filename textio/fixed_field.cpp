@@ -115,7 +115,10 @@ int takeFields(std::string_view record, FieldFormat format, std::span<const Inpu
 }
 
 int takeRecord(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
-  if (const int failure = takeFields(record, format, items, false); failure != 0) return failure;
+  // Only an integer field can fail; a list without one needs no checking walk.
+  const bool canFail =
+      std::any_of(format.begin(), format.end(), [](const FieldEdit& edit) { return edit.kind == Kind::integer; });
+  if (const int failure = canFail ? takeFields(record, format, items, false) : 0; failure != 0) return failure;
   takeFields(record, format, items, true);
   return 0;
 }

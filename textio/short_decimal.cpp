@@ -23,36 +23,35 @@ bool endsValue(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
 bool scanShortDecimal(std::string_view rest, ShortDecimal& value) {
   const char* p = rest.data();
   const char* const end = p + rest.size();
-  bool negative = false;
-  if (p != end && isSign(*p)) negative = *p++ == '-';
+  const bool negative = p != end && *p == '-';
+  if (p != end && isSign(*p)) ++p;
 
-  // The digits accumulate modulo 2^64; the count of significant digits,
-  // checked once at the end, says whether the significand is exact.
+  // Digits and at most one point in one loop. The digits accumulate modulo
+  // 2^64; the count of significant digits says whether that is exact.
+  const char* const start = p;
+  const char* point = nullptr;
   std::uint64_t significand = 0;
-  const char* const integerStart = p;
-  while (p != end && *p == '0') ++p;  // leading zeros
-  const char* significantStart = p;
-  for (; p != end && isDigit(*p); ++p) significand = significand * 10 + static_cast<unsigned>(*p - '0');
-  std::ptrdiff_t significant = p - significantStart;
-  bool anyDigit = p != integerStart;
-  int exponent10 = 0;
-  bool integerForm = true;
-  if (p != end && *p == '.') {
-    integerForm = false;
-    const char* const fractionStart = ++p;
-    if (significant == 0) {
-      while (p != end && *p == '0') ++p;  // still leading zeros
-      significantStart = p;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit < 10) {
+      significand = significand * 10 + digit;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
+    } else {
+      break;
     }
-    for (; p != end && isDigit(*p); ++p) significand = significand * 10 + static_cast<unsigned>(*p - '0');
-    significant = p - significantStart - (significantStart < fractionStart ? 1 : 0);  // less the point
-    exponent10 = -static_cast<int>(p - fractionStart);
-    anyDigit = anyDigit || p != fractionStart;
   }
-  if (!anyDigit || significant > kMaxSignificant) return false;
+  const std::ptrdiff_t digits = (p - start) - (point != nullptr ? 1 : 0);
+  if (digits == 0) return false;
+  if (digits > kMaxSignificant) {  // leading zeros do not count
+    std::ptrdiff_t leadingZeros = 0;
+    for (const char* q = start; q != p && (*q == '0' || *q == '.'); ++q) leadingZeros += *q == '0' ? 1 : 0;
+    if (digits - leadingZeros > kMaxSignificant) return false;
+  }
+  int exponent10 = point != nullptr ? -static_cast<int>(p - point - 1) : 0;
+  const bool integerForm = point == nullptr && (p == end || !isExponentLetter(*p));
 
   if (p != end && isExponentLetter(*p)) {
-    integerForm = false;
     ++p;
     bool negativeExponent = false;
     if (p != end && isSign(*p)) negativeExponent = *p++ == '-';
