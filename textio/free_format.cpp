@@ -120,7 +120,8 @@ class Reader {
   // (short_decimal.h); false leaves it, untouched, to the general path.
   bool shortNumber(FreeItem::Kind kind, void* target) {
     detail::ShortDecimal value;
-    if (!detail::scanShortDecimal(record_.substr(pos_), value)) return false;
+    if (!detail::scanShortDecimal(std::string_view(record_.data() + pos_, record_.size() - pos_), value))
+      return false;
     const bool stored = kind == FreeItem::Kind::integer
                             ? detail::shortInteger(value, *static_cast<std::int32_t*>(target))
                             : detail::shortReal(value, *static_cast<float*>(target));

@@ -76,12 +76,17 @@ char* digitsBefore(std::uint64_t v, int minimum, char* end) {
   return p;
 }
 
+// The number of decimal digits of v (1 for zero): floor(log10 v) + 1 from
+// the bit length, corrected by one comparison.
+int digitCount(std::uint64_t v) {
+  const int estimate = (std::bit_width(v) * 1233) >> 12;
+  return v == 0 ? 1 : estimate + (v >= detail::kPowersOfTen[estimate] ? 1 : 0);
+}
+
 // Writes the decimal digits of v, without leading zeros ("0" for zero);
 // returns their count (at most 20).
 int integerDigits(std::uint64_t v, char* out) {
-  // floor(log10 v) + 1 from the bit length, corrected by one comparison.
-  const int estimate = (std::bit_width(v) * 1233) >> 12;
-  const int count = v == 0 ? 1 : estimate + (v >= detail::kPowersOfTen[estimate] ? 1 : 0);
+  const int count = digitCount(v);
   digitsBefore(v, 1, out + count);
   return count;
 }
@@ -97,19 +102,24 @@ int roundedDigits(std::uint32_t bits, int places, char* out) {
 
 // The fixed-point text of scaled / 10^places, where scaled is a magnitude
 // already rounded to `places` decimals, with the sign, right-justified in
-// width columns; asterisks when it does not fit. The digits are written with
-// at least one before the point ("0" when the integer part is zero); then the
-// integer digits move one place left to open the point's column.
+// width columns; asterisks when it does not fit. The digits go straight to
+// the field's right end, with at least one before the point ("0" when the
+// integer part is zero); then the integer digits move one column left to
+// open the point's column.
 void writeScaledFixed(std::uint64_t scaled, bool negative, int width, int places, char* out) {
-  char text[48];  // the sign, 20 digits, the point, leading zeros up to 19 places
-  char* const end = text + sizeof text;
+  const int digits = std::max(digitCount(scaled), places + 1);
+  if ((negative ? 1 : 0) + digits + 1 > width) {
+    fill(out, width, '*');
+    return;
+  }
+  char* const end = out + width;
   char* p = digitsBefore(scaled, places + 1, end);
   char* const point = end - places - 1;
-  for (char* q = p; q < point + 1; ++q) q[-1] = *q;
+  for (char* q = p; q <= point; ++q) q[-1] = *q;
   --p;
   *point = '.';
   if (negative) *--p = '-';
-  rightJustify(std::string_view(p, static_cast<std::size_t>(end - p)), width, out);
+  fill(out, static_cast<int>(p - out), ' ');
 }
 
 // The fixed-point text of the magnitude with these bits and the given sign:

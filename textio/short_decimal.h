@@ -26,12 +26,14 @@
 
 namespace beamcorr::textio::detail {
 
+// Filled whole by a successful scan; left uninitialised before it, as the
+// reader makes one per value.
 struct ShortDecimal {
-  std::size_t length = 0;  // characters that belong to the value
-  std::uint64_t significand = 0;
-  int exponent10 = 0;
-  bool negative = false;
-  bool integerForm = true;
+  std::size_t length;  // characters that belong to the value
+  std::uint64_t significand;
+  int exponent10;
+  bool negative;
+  bool integerForm;  // neither point nor exponent letter
 };
 
 bool scanShortDecimal(std::string_view rest, ShortDecimal& value);
