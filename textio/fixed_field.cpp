@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "textio/record_channel.h"
 #include "textio/run_control.h"
@@ -155,6 +156,44 @@ std::size_t buildRecord(FieldFormat format, std::span<const OutputItem> items, c
   return length;
 }
 
+// One entry of an edit list known at compile time: its kind, widths and
+// repeat count are constants, so only the items' kinds are tested at run
+// time. Returns false when the items run out.
+template <FieldEdit Edit>
+bool buildEntry(std::span<const OutputItem> items, char* out, std::size_t& next, std::size_t& length, int& scale) {
+  if constexpr (Edit.kind == Kind::scale) {
+    scale = Edit.scale;
+  } else {
+    static_assert(Edit.kind != Kind::characterItemLength && Edit.width >= 0, "fixed widths only");
+    for (std::int32_t i = 0; i < Edit.repeat; ++i) {
+      if (next == items.size()) return false;
+      writeField(Edit, scale, items[next++], out + length);
+      length += static_cast<std::size_t>(Edit.width);
+    }
+  }
+  return true;
+}
+
+// buildRecord for an edit list known at compile time whose fields all have
+// fixed widths, with room for all of them; the walk unrolls.
+template <const auto& Format>
+std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
+  std::size_t next = 0;
+  std::size_t length = 0;
+  int scale = 0;
+  [&]<std::size_t... E>(std::index_sequence<E...>) {
+    (buildEntry<Format[E]>(items, out, next, length, scale) && ...);
+  }(std::make_index_sequence<Format.size()>{});
+  return length;
+}
+
+constexpr std::size_t kRowLength = [] {
+  std::size_t length = 0;
+  for (const FieldEdit& edit : formats::kRow)
+    if (edit.kind != Kind::scale) length += static_cast<std::size_t>(edit.width * edit.repeat);
+  return length;
+}();
+
 }  // namespace
 
 void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
@@ -163,7 +202,10 @@ void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* o
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
   char local[1024];  // every record of the system fits here
-  const std::size_t length = buildRecord(format, items, local, sizeof local);
+  static_assert(kRowLength <= sizeof local);
+  const bool row = format.data() == formats::kRow.data() && format.size() == formats::kRow.size();
+  const std::size_t length =
+      row ? buildKnownRecord<formats::kRow>(items, local) : buildRecord(format, items, local, sizeof local);
   std::string large;
   char* record = local;
   if (length > sizeof local) {
