@@ -49,9 +49,10 @@ bool scanShortDecimal(std::string_view rest, ShortDecimal& value) {
     if (digits - leadingZeros > kMaxSignificant) return false;
   }
   int exponent10 = point != nullptr ? -static_cast<int>(p - point - 1) : 0;
-  const bool integerForm = point == nullptr && (p == end || !isExponentLetter(*p));
+  bool integerForm = point == nullptr;
 
-  if (p != end && isExponentLetter(*p)) {
+  if (p != end && *p != ' ' && isExponentLetter(*p)) {  // a blank is the usual end
+    integerForm = false;
     ++p;
     bool negativeExponent = false;
     if (p != end && isSign(*p)) negativeExponent = *p++ == '-';
@@ -64,7 +65,7 @@ bool scanShortDecimal(std::string_view rest, ShortDecimal& value) {
     if (p == digitsStart) return false;
     exponent10 += negativeExponent ? -exponent : exponent;
   }
-  if (p != end && !endsValue(*p)) return false;
+  if (p != end && *p != ' ' && !endsValue(*p)) return false;
 
   value.length = static_cast<std::size_t>(p - rest.data());
   value.significand = significand;
