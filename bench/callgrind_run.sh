@@ -38,7 +38,7 @@ echo "== workload: $records records, $entries beam entries in $work"
 instructions() {
   local out=$1
   shift
-  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$out" "$@" 2>"$out.log")
+  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>"$out.log")
   awk '/Collected :/ { print $NF }' "$out.log"
 }
 
