@@ -1,7 +1,7 @@
 // The real field edits Fw.d and Gw.d. Both start from the bit pattern of the
 // binary32 item and take every digit from one exact rounding: a single scaled
 // integer (scaled_decimal.h) where it fits, which covers every Fw.4 field
-// that is not asterisks and Gw.6 for magnitudes from about 1e-13 to 1e25,
+// that is not asterisks and Gw.6 for magnitudes from about 1e-13 to 9e18,
 // and ExactDecimal otherwise. No floating-point arithmetic, so they give the
 // same text under any floating-point mode.
 #include <algorithm>
