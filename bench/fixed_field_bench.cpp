@@ -1,5 +1,6 @@
 // Formatting cost of the fixed-field edits: one 108-column row (the target is
-// under 400 ns per row, with no heap allocation), and the real edits alone.
+// under 400 ns per row, with no heap allocation), and the real edits alone;
+// per_row and per_field give the time of one row and of one field.
 // Allocations are counted by replacing the global operator new.
 #include <benchmark/benchmark.h>
 
@@ -71,6 +72,8 @@ void formatOneRow(benchmark::State& state) {
   }
   state.counters["allocations_per_row"] =
       benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(formatOneRow);
 
@@ -86,6 +89,8 @@ void formatOneField(benchmark::State& state) {
     benchmark::DoNotOptimize(field);
     next = (next + 1) % rows.size();
   }
+  state.counters["per_field"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(formatOneField)->Arg(0)->Arg(1)->ArgName("general");
 

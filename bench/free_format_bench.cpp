@@ -1,6 +1,7 @@
 // Reading one data line of ten values (three integers, seven reals) from the
 // 512-character line buffer, and converting single reals. The target for the
-// data line is under 300 ns. The bench counts heap allocations per read.
+// data line is under 300 ns. The bench counts heap allocations per read and
+// reports the time per value (per_value) beside the time per read.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -31,6 +32,12 @@ namespace {
 
 using beamcorr::textio::FreeItem;
 
+// Time per value: `values` values are read in every iteration.
+void reportPerValue(benchmark::State& state, int values) {
+  state.counters["per_value"] = benchmark::Counter(static_cast<double>(state.iterations()) * values,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 std::string lineBuffer(std::string_view text) {
   std::string line(512, ' ');
   line.replace(0, text.size(), text);
@@ -50,6 +57,7 @@ void dataLine(benchmark::State& state, std::string_view text) {
   }
   state.counters["allocations/read"] =
       benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+  reportPerValue(state, 10);
 }
 
 void BM_DataLineTypical(benchmark::State& state) {
@@ -72,6 +80,7 @@ void BM_SingleRealSubnormal(benchmark::State& state) {
   float v = 0;
   const std::array items{FreeItem::real(&v)};
   for (auto _ : state) benchmark::DoNotOptimize(beamcorr::textio::readFreeFromMemory(line, items, false, false));
+  reportPerValue(state, 1);
 }
 BENCHMARK(BM_SingleRealSubnormal);
 

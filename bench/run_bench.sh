@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Whole-run benchmark: times beamcorr on a generated workload against a plain
 # C program (bench/baseline.c) that reads the same input and writes the same
-# number of lines with one write() each, and prints the ratio. Target: 1.5.
+# number of lines with one write() each, and prints the ratio. Target: at
+# most 1.25. With hyperfine, the same job done by bench/numpy_run.py (Python
+# and numpy, python3-numpy installed with apt-get when missing and possible)
+# is timed in the same call; target: beamcorr at least 3 times faster.
 #
 #   bench/run_bench.sh            100000 records against 100000 beam entries
 #   RECORDS=N ENTRIES=M BUILD_DIR=dir RUNS=k TMPDIR=dir bench/run_bench.sh
@@ -29,6 +32,21 @@ echo "== workload: $records records, $entries beam entries in $work"
 program="cd '$work' && '$build/beamcorr' < dialogue.txt > /dev/null"
 baseline="cd '$work' && '$build/baseline' bench.fos bench.beam baseline.out"
 
+# A Python with numpy for the comparison script.
+has_numpy() { "$1" -c 'import numpy' >/dev/null 2>&1; }
+python=""
+for candidate in ${PYTHON:-} python3 /usr/bin/python3; do
+  if has_numpy "$candidate"; then python=$candidate; break; fi
+done
+if [ -z "$python" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "== installing python3-numpy"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq python3-numpy >/dev/null 2>&1 ||
+    { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq python3-numpy >/dev/null 2>&1; } || true
+  has_numpy /usr/bin/python3 && python=/usr/bin/python3
+fi
+numpy_job="cd '$work' && '$python' '$root/bench/numpy_run.py' bench.fos bench.beam numpy.out"
+
 # Both must run to completion and write the same number of lines and bytes.
 bash -c "$program"
 bash -c "$baseline"
@@ -50,14 +68,17 @@ fi
 
 if [ "$tool" = hyperfine ] && command -v hyperfine >/dev/null; then
   echo "== timing with hyperfine ($runs runs each)"
+  numpy_args=()
+  [ -n "$python" ] && numpy_args=(--command-name numpy "$numpy_job")
   hyperfine --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
-    --command-name beamcorr "$program" --command-name baseline "$baseline"
+    --command-name beamcorr "$program" --command-name baseline "$baseline" "${numpy_args[@]}"
   # CSV columns: command,mean,stddev,median,user,system,min,max
   column() { awk -F, -v name="$1" -v field="$2" '$1 == name { print $field }' "$work/times.csv"; }
   program_time=$(column beamcorr 2)
   baseline_time=$(column baseline 2)
   program_min=$(column beamcorr 7)
   baseline_min=$(column baseline 7)
+  [ -n "$python" ] && numpy_time=$(column numpy 2)
   program_cpu=$(awk -v u="$(column beamcorr 5)" -v s="$(column beamcorr 6)" 'BEGIN { print u + s }')
   baseline_cpu=$(awk -v u="$(column baseline 5)" -v s="$(column baseline 6)" 'BEGIN { print u + s }')
 else
@@ -85,6 +106,12 @@ if [ -n "${program_min:-}" ]; then
 fi
 awk -v p="$program_time" -v b="$baseline_time" 'BEGIN {
   ratio = p / b
-  printf "mean time:   beamcorr %.4f s, baseline %.4f s, ratio %.2f (target at most 1.5): %s\n",
-         p, b, ratio, (ratio <= 1.5 ? "met" : "NOT met")
+  printf "mean time:   beamcorr %.4f s, baseline %.4f s, ratio %.2f (target at most 1.25): %s\n",
+         p, b, ratio, (ratio <= 1.25 ? "met" : "NOT met")
 }'
+if [ -n "${numpy_time:-}" ]; then
+  awk -v p="$program_time" -v n="$numpy_time" 'BEGIN {
+    printf "numpy job:   %.4f s, beamcorr %.1f times faster (target at least 3): %s\n",
+           n, n / p, (n / p >= 3 ? "met" : "NOT met")
+  }'
+fi

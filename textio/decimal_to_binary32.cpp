@@ -10,14 +10,11 @@
 // the same side of every halfway point. Numbers far outside the range are
 // settled before the copy so that the exponent stays small.
 //
-// Fast path for binary32: a significand below 2^24 and a power of ten up to
-// 10^10 are both exact binary32 values, so one multiplication or division,
-// rounded to nearest by the hardware, is the exactly rounded result. Its
-// operands and result are normal numbers (at least 1e-10), so flush-to-zero
-// and denormals-are-zero cannot change it. The run computes with round to
-// nearest, which this path needs.
+// Fast path for binary32: fastBinary32 below, tried first for a value of at
+// most 19 significant digits.
 #include "textio/decimal_to_binary32.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -28,16 +25,9 @@ namespace beamcorr::textio::detail {
 namespace {
 
 constexpr std::size_t kKeptDigits = 800;
-constexpr float kExactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 24;
-
-// The binary32 fast path; false when it does not apply.
-bool exactFloat(std::uint64_t significand, std::int64_t exponent10, float& out) {
-  if (significand > kExactSignificand || exponent10 < -10 || exponent10 > 10) return false;
-  const float w = static_cast<float>(significand);
-  out = exponent10 < 0 ? w / kExactPowers[-exponent10] : w * kExactPowers[exponent10];
-  return true;
-}
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 53;
 
 template <typename Float>
 Float signedZero(bool negative) {
@@ -79,7 +69,7 @@ Conversion<Float> convert(const DecimalParts& number) {
       number.exponent - static_cast<std::int64_t>(number.fractionDigits.size()) + dropped;
   if constexpr (std::is_same_v<Float, float>) {
     float fast;
-    if (kept <= 19 && exactFloat(significand, exponent10, fast))
+    if (kept <= 19 && fastBinary32(significand, exponent10, fast))
       return {number.negative ? -fast : fast, false};
   }
   if (sticky) {
@@ -106,6 +96,17 @@ Conversion<Float> convert(const DecimalParts& number) {
 }
 
 }  // namespace
+
+bool fastBinary32(std::uint64_t significand, std::int64_t exponent10, float& magnitude) {
+  if (significand == 0 || significand > kExactSignificand || exponent10 < -22 || exponent10 > 22) return false;
+  const auto w = static_cast<double>(significand);
+  const double once = exponent10 < 0 ? w / kExactPowers[-exponent10] : w * kExactPowers[exponent10];
+  // The 29 bits below the last binary32 place read 1000...0 at a halfway point.
+  constexpr std::uint64_t kBelowBinary32 = (std::uint64_t{1} << 29) - 1;
+  if ((std::bit_cast<std::uint64_t>(once) & kBelowBinary32) == std::uint64_t{1} << 28) return false;
+  magnitude = static_cast<float>(once);
+  return true;
+}
 
 Conversion<float> toBinary32(const DecimalParts& number) { return convert<float>(number); }
 Conversion<double> toBinary64(const DecimalParts& number) { return convert<double>(number); }

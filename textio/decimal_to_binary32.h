@@ -42,6 +42,19 @@ struct Conversion {
 };
 
 Conversion<float> toBinary32(const DecimalParts& number);
+
+// The fast conversion of a nonzero significand * 10^exponent10 to the nearest
+// binary32 magnitude, for significand <= 2^53 and |exponent10| <= 22: both
+// are exact binary64 values, so one binary64 multiplication or division gives
+// the exact value rounded once (the run computes with round to nearest). That
+// result lies on the same side of every point halfway between two binary32
+// values as the exact value, or on the point itself; rounding it to binary32
+// is therefore exact unless it is such a point, and then this returns false
+// for the exact path to decide. All values involved are normal (at least
+// 1e-22, at most 2^53 * 10^22 < 2^127), so flush-to-zero and
+// denormals-are-zero cannot change the result. Returns false outside these
+// bounds as well.
+bool fastBinary32(std::uint64_t significand, std::int64_t exponent10, float& magnitude);
 Conversion<double> toBinary64(const DecimalParts& number);
 
 }  // namespace beamcorr::textio::detail

@@ -84,18 +84,6 @@ ExactDecimal::ExactDecimal(std::uint32_t bits) {
   }
 }
 
-int ExactDecimal::decimalExponent() const {
-  if (integerPart_ != 0) {
-    int exponent = 0;
-    for (Wide power = 10; power <= integerPart_ && exponent < kMaxIntegerDigits - 1; power *= 10) ++exponent;
-    return exponent;
-  }
-  Fraction rest = fraction_;
-  int exponent = -1;
-  while (rest.nextDigit() == 0) --exponent;
-  return exponent;
-}
-
 int ExactDecimal::roundedDigits(int places, char* out) const {
   constexpr std::uint64_t kPowers[20] = {1,
                                          10,

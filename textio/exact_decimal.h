@@ -37,11 +37,6 @@ class ExactDecimal {
   // ignored. The exponent field must not be all ones (no NaN or infinity).
   explicit ExactDecimal(std::uint32_t bits);
 
-  bool isZero() const { return integerPart_ == 0 && fraction_.isZero(); }
-
-  // floor(log10(|x|)) for a nonzero magnitude: 2 for 123.4, -1 for 0.5.
-  int decimalExponent() const;
-
   // Writes the digits of round(|x| * 10^places) to out, most significant
   // first, without leading zeros; a zero result is the one digit '0'. places
   // may be negative (rounding inside the integer part) and is at most

@@ -4,9 +4,11 @@
 #include "textio/fixed_field.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "textio/record_channel.h"
 #include "textio/run_control.h"
@@ -114,7 +116,10 @@ int takeFields(std::string_view record, FieldFormat format, std::span<const Inpu
 }
 
 int takeRecord(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
-  if (const int failure = takeFields(record, format, items, false); failure != 0) return failure;
+  // Only an integer field can fail; a list without one needs no checking walk.
+  const bool canFail =
+      std::any_of(format.begin(), format.end(), [](const FieldEdit& edit) { return edit.kind == Kind::integer; });
+  if (const int failure = canFail ? takeFields(record, format, items, false) : 0; failure != 0) return failure;
   takeFields(record, format, items, true);
   return 0;
 }
@@ -132,20 +137,75 @@ std::size_t recordLength(FieldFormat format, std::span<const OutputItem> items) 
   return length;
 }
 
-void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
+namespace {
+
+// Builds the record into out in one walk while its fields fit in `room`
+// bytes; returns the record's whole length. When that exceeds room, out holds
+// the fields that fitted and the rest is to be built again with more room.
+std::size_t buildRecord(FieldFormat format, std::span<const OutputItem> items, char* out, std::size_t room) {
+  std::size_t length = 0;
   std::size_t next = 0;
   forEachField(format, [&](const FieldEdit& edit, int scale) {
     if (next == items.size()) return false;
     const OutputItem& item = items[next++];
-    writeField(edit, scale, item, out);
-    out += outputWidth(edit, item);
+    const std::size_t width = outputWidth(edit, item);
+    if (length + width <= room) writeField(edit, scale, item, out + length);
+    length += width;
     return true;
   });
+  return length;
+}
+
+// One entry of an edit list known at compile time: its kind, widths and
+// repeat count are constants, so only the items' kinds are tested at run
+// time. Returns false when the items run out.
+template <FieldEdit Edit>
+bool buildEntry(std::span<const OutputItem> items, char* out, std::size_t& next, std::size_t& length, int& scale) {
+  if constexpr (Edit.kind == Kind::scale) {
+    scale = Edit.scale;
+  } else {
+    static_assert(Edit.kind != Kind::characterItemLength && Edit.width >= 0, "fixed widths only");
+    for (std::int32_t i = 0; i < Edit.repeat; ++i) {
+      if (next == items.size()) return false;
+      writeField(Edit, scale, items[next++], out + length);
+      length += static_cast<std::size_t>(Edit.width);
+    }
+  }
+  return true;
+}
+
+// buildRecord for an edit list known at compile time whose fields all have
+// fixed widths, with room for all of them; the walk unrolls.
+template <const auto& Format>
+std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
+  std::size_t next = 0;
+  std::size_t length = 0;
+  int scale = 0;
+  [&]<std::size_t... E>(std::index_sequence<E...>) {
+    (buildEntry<Format[E]>(items, out, next, length, scale) && ...);
+  }(std::make_index_sequence<Format.size()>{});
+  return length;
+}
+
+constexpr std::size_t kRowLength = [] {
+  std::size_t length = 0;
+  for (const FieldEdit& edit : formats::kRow)
+    if (edit.kind != Kind::scale) length += static_cast<std::size_t>(edit.width * edit.repeat);
+  return length;
+}();
+
+}  // namespace
+
+void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
+  buildRecord(format, items, out, SIZE_MAX);
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
-  const std::size_t length = recordLength(format, items);
   char local[1024];  // every record of the system fits here
+  static_assert(kRowLength <= sizeof local);
+  const bool row = format.data() == formats::kRow.data() && format.size() == formats::kRow.size();
+  const std::size_t length =
+      row ? buildKnownRecord<formats::kRow>(items, local) : buildRecord(format, items, local, sizeof local);
   std::string large;
   char* record = local;
   if (length > sizeof local) {
@@ -155,8 +215,8 @@ void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> ite
       fatalChannelError(kNoRecordSpace, channel);
     }
     record = large.data();
+    formatRecord(format, items, record);
   }
-  formatRecord(format, items, record);
   if (const int failure = writeRecord(channel, std::string_view(record, length)); failure != 0)
     fatalChannelError(failure, channel);
 }

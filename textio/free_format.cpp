@@ -14,6 +14,7 @@
 
 #include "textio/free_format_number.h"
 #include "textio/record_channel.h"
+#include "textio/short_decimal.h"
 #include "textio/run_control.h"
 
 namespace beamcorr::textio {
@@ -104,6 +105,7 @@ class Reader {
       return 0;
     }
     last_ = Last::value;
+    if (kind != FreeItem::Kind::character && shortNumber(kind, target)) return 0;
 
     std::size_t digits = pos_;
     while (digits < record_.size() && isDigit(record_[digits])) ++digits;
@@ -112,6 +114,19 @@ class Reader {
     Value value;
     if (int e = scan(kind, target, value)) return e;
     return assign(kind, target, length, value);
+  }
+
+  // The common numeric value, read and converted in one pass
+  // (short_decimal.h); false leaves it, untouched, to the general path.
+  bool shortNumber(FreeItem::Kind kind, void* target) {
+    detail::ShortDecimal value;
+    if (!detail::scanShortDecimal(std::string_view(record_.data() + pos_, record_.size() - pos_), value))
+      return false;
+    const bool stored = kind == FreeItem::Kind::integer
+                            ? detail::shortInteger(value, *static_cast<std::int32_t*>(target))
+                            : detail::shortReal(value, *static_cast<float*>(target));
+    if (stored) pos_ += value.length;
+    return stored;
   }
 
   // r*c or r*: the digits stand at [pos_, star).

@@ -1,6 +1,9 @@
 // The real field edits Fw.d and Gw.d. Both start from the bit pattern of the
-// binary32 item and take every digit from ExactDecimal, so they give the same
-// text under any floating-point mode.
+// binary32 item and take every digit from one exact rounding: a single scaled
+// integer (scaled_decimal.h) where it fits, which covers every Fw.4 field
+// that is not asterisks and Gw.6 for magnitudes from about 1e-13 to 9e18,
+// and ExactDecimal otherwise. No floating-point arithmetic, so they give the
+// same text under any floating-point mode.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -9,6 +12,7 @@
 
 #include "textio/exact_decimal.h"
 #include "textio/fixed_field.h"
+#include "textio/scaled_decimal.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -49,11 +53,86 @@ void writeSpecialValue(std::uint32_t bits, int width, char* out) {
 
 bool isSpecial(std::uint32_t bits) { return (bits & kExponentMask) == kExponentMask; }
 
-// The fixed-point text of a magnitude and its sign.
-void writeFixedText(const ExactDecimal& magnitude, bool negative, int width, int digits, char* out) {
+// Writes the decimal digits of v so that they end just before `end`, two at
+// a time from the right, with leading zeros up to `minimum` digits (at least
+// one digit in any case); returns where they start.
+char* digitsBefore(std::uint64_t v, int minimum, char* end) {
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+  char* p = end;
+  while (v >= 100) {
+    const auto pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
+  }
+  if (v >= 10) {
+    *--p = kPairs[v * 2 + 1];
+    *--p = kPairs[v * 2];
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  while (end - p < minimum) *--p = '0';
+  return p;
+}
+
+// The number of decimal digits of v (1 for zero): floor(log10 v) + 1 from
+// the bit length, corrected by one comparison.
+int digitCount(std::uint64_t v) {
+  const int estimate = (std::bit_width(v) * 1233) >> 12;
+  return v == 0 ? 1 : estimate + (v >= detail::kPowersOfTen[estimate] ? 1 : 0);
+}
+
+// Writes the decimal digits of v, without leading zeros ("0" for zero);
+// returns their count (at most 20).
+int integerDigits(std::uint64_t v, char* out) {
+  const int count = digitCount(v);
+  digitsBefore(v, 1, out + count);
+  return count;
+}
+
+// The digits of round(|x| * 10^places) for the value with these bits (sign
+// ignored), most significant first, without leading zeros ("0" for zero);
+// returns their count. out has room for ExactDecimal::kMaxDigits.
+int roundedDigits(std::uint32_t bits, int places, char* out) {
+  if (std::uint64_t scaled; detail::roundScaled(bits, places, scaled))
+    return integerDigits(scaled, out);
+  return ExactDecimal(bits).roundedDigits(places, out);
+}
+
+// The fixed-point text of scaled / 10^places, where scaled is a magnitude
+// already rounded to `places` decimals, with the sign, right-justified in
+// width columns; asterisks when it does not fit. The digits go straight to
+// the field's right end, with at least one before the point ("0" when the
+// integer part is zero); then the integer digits move one column left to
+// open the point's column.
+void writeScaledFixed(std::uint64_t scaled, bool negative, int width, int places, char* out) {
+  const int digits = std::max(digitCount(scaled), places + 1);
+  if ((negative ? 1 : 0) + digits + 1 > width) {
+    fill(out, width, '*');
+    return;
+  }
+  char* const end = out + width;
+  char* p = digitsBefore(scaled, places + 1, end);
+  char* const point = end - places - 1;
+  for (char* q = p; q <= point; ++q) q[-1] = *q;
+  --p;
+  *point = '.';
+  if (negative) *--p = '-';
+  fill(out, static_cast<int>(p - out), ' ');
+}
+
+// The fixed-point text of the magnitude with these bits and the given sign:
+// from one scaled integer when it fits, else from the exact digits.
+void writeFixedText(std::uint32_t bits, bool negative, int width, int digits, char* out) {
   digits = std::clamp(digits, 0, ExactDecimal::kMaxPlaces);
+  if (std::uint64_t scaled; detail::roundScaled(bits, digits, scaled)) {
+    writeScaledFixed(scaled, negative, width, digits, out);
+    return;
+  }
   char rounded[ExactDecimal::kMaxDigits];
-  const int count = magnitude.roundedDigits(digits, rounded);
+  const int count = ExactDecimal(bits).roundedDigits(digits, rounded);
   const int integerCount = count > digits ? count - digits : 0;
   const int length = (negative ? 1 : 0) + std::max(integerCount, 1) + 1 + digits;
   if (length > width) {
@@ -79,10 +158,10 @@ void writeFixedText(const ExactDecimal& magnitude, bool negative, int width, int
 
 // The decade s of the fixed branch of Gw.d under scale factor 1, or -1 for the
 // exponent branch. The choice looks at |x| rounded to d + 3 places.
-int generalDecade(const ExactDecimal& magnitude, int digits) {
+int generalDecade(std::uint32_t bits, int digits) {
   char s[ExactDecimal::kMaxDigits];
   const int places = digits + 3;
-  const int count = magnitude.roundedDigits(places, s);
+  const int count = roundedDigits(bits, places, s);
   if (count == 1 && s[0] == '0') return -1;
   const int m = count - places;  // position of the first nonzero digit
   if (m < -1 || m > digits) return -1;
@@ -94,11 +173,19 @@ int generalDecade(const ExactDecimal& magnitude, int digits) {
   return m;
 }
 
-// The exponent branch: d + 1 significant digits, one before the point.
-void writeExponentForm(const ExactDecimal& magnitude, bool negative, int width, int digits, char* out) {
-  int exponent = magnitude.decimalExponent();
+// The exponent branch: d + 1 significant digits, one before the point. The
+// decimal exponent E = floor(log10 |x|) is the estimate from the binary
+// exponent or one more; rounding to d - E places from the exact value then
+// gives d + 2 digits when the estimate was low, or when |x| rounds up to
+// 10^(E+1) (9.9999995 -> 10.00000), and either way the exponent moves up one.
+// The digits are always one rounding of the exact value.
+void writeExponentForm(std::uint32_t bits, bool negative, int width, int digits, char* out) {
+  int exponent = detail::decimalOrderBelow(detail::binaryOrder(bits));
   char rounded[ExactDecimal::kMaxDigits];
-  if (magnitude.roundedDigits(digits - exponent, rounded) > digits + 1) ++exponent;  // 9.9999995 -> 10.00000
+  if (roundedDigits(bits, digits - exponent, rounded) > digits + 1) {
+    ++exponent;
+    if (roundedDigits(bits, digits - exponent, rounded) > digits + 1) ++exponent;
+  }
   char text[ExactDecimal::kMaxDigits + 8];
   char* p = text;
   if (negative) *p++ = '-';
@@ -131,7 +218,7 @@ void formatFixed(float value, int width, int digits, char* out) {
   // Subnormal values are written as zero, without a sign.
   const bool subnormalOrZero = (bits & kExponentMask) == 0;
   const bool negative = (bits & kSignBit) != 0 && !subnormalOrZero;
-  writeFixedText(ExactDecimal(subnormalOrZero ? 0u : bits), negative, width, digits, out);
+  writeFixedText(subnormalOrZero ? 0u : bits, negative, width, digits, out);
 }
 
 void formatGeneral(float value, int width, int digits, int /*scale*/, char* out) {
@@ -143,18 +230,18 @@ void formatGeneral(float value, int width, int digits, int /*scale*/, char* out)
   // The exponent branch rounds to d - E places with E down to -45.
   digits = std::clamp(digits, 1, ExactDecimal::kMaxPlaces - 46);
   constexpr int kTrailingBlanks = 4;
-  const ExactDecimal magnitude(bits);
-  const bool negative = (bits & kSignBit) != 0;
+  const bool zero = (bits & ~kSignBit) == 0;
+  const bool negative = (bits & kSignBit) != 0 && !zero;
   int decimals = 0;
-  if (magnitude.isZero()) {  // zero of either sign: one place fewer, no sign
+  if (zero) {  // zero of either sign: one place fewer, no sign
     decimals = digits - 1;
-  } else if (const int decade = generalDecade(magnitude, digits); decade >= 0) {
+  } else if (const int decade = generalDecade(bits, digits); decade >= 0) {
     decimals = digits - decade;
   } else {
-    writeExponentForm(magnitude, negative, width, digits, out);
+    writeExponentForm(bits, negative, width, digits, out);
     return;
   }
-  writeFixedText(magnitude, negative && !magnitude.isZero(), width - kTrailingBlanks, decimals, out);
+  writeFixedText(bits, negative, width - kTrailingBlanks, decimals, out);
   fill(out + std::max(width - kTrailingBlanks, 0), std::min(width, kTrailingBlanks), ' ');
 }
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Deterministic whole-run benchmark: runs beamcorr, and the floor program
+# bench/baseline.c, under valgrind's callgrind on a generated workload and
+# prints the user-space instructions per record (whole run / record count).
+# Target: at most 3000 per record at 100000 records x 100000 beam entries.
+#
+#   bench/callgrind_run.sh        100000 records against 100000 beam entries
+#   RECORDS=N ENTRIES=M SEED=s BUILD_DIR=dir TMPDIR=dir bench/callgrind_run.sh
+#   ANNOTATE=1 bench/callgrind_run.sh   also prints the functions by inclusive cost
+#
+# valgrind is installed with apt-get when missing and possible.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${BUILD_DIR:-$root/build-bench}
+records=${RECORDS:-100000}
+entries=${ENTRIES:-100000}
+
+if ! command -v valgrind >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "== installing valgrind"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq valgrind >/dev/null 2>&1 ||
+    { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq valgrind >/dev/null 2>&1; } || true
+fi
+command -v valgrind >/dev/null || { echo "callgrind_run: valgrind is not available" >&2; exit 1; }
+
+echo "== build (Release) in $build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBEAMCORR_TESTS=OFF -DBEAMCORR_BENCH=ON >/dev/null
+cmake --build "$build" --target beamcorr workload_gen -j2 >/dev/null
+cc -O2 -o "$build/baseline" bench/baseline.c
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/beamcorr-callgrind.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+echo "== workload: $records records, $entries beam entries in $work"
+"$build/bench/workload_gen" "$records" "$entries" "$work" ${SEED:+"$SEED"}
+
+# Prints the instruction count callgrind collected for one command.
+instructions() {
+  local out=$1
+  shift
+  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>"$out.log")
+  awk '/Collected :/ { print $NF }' "$out.log"
+}
+
+program=$(instructions "$work/beamcorr.cg" "$build/beamcorr" < "$work/dialogue.txt")
+baseline=$(instructions "$work/baseline.cg" "$build/baseline" bench.fos bench.beam baseline.out)
+
+if [ -n "${ANNOTATE:-}" ]; then
+  callgrind_annotate --inclusive=yes "$work/beamcorr.cg" 2>/dev/null | sed -n '1,60p' || true
+fi
+awk -v p="$program" -v b="$baseline" -v n="$records" 'BEGIN {
+  printf "instructions: beamcorr %d, baseline %d\n", p, b
+  printf "per record:   beamcorr %.0f, baseline %.0f (target at most 3000): %s\n",
+         p / n, b / n, (p / n <= 3000 ? "met" : "NOT met")
+}'
