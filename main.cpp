@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // beamcorr: applies an incident-beam correction to a reflection list.
 #include <cstdio>
 #include <span>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* baseline - the floor that the whole-run benchmark measures beamcorr against.
  *
  *   baseline REFLECTIONS BEAM OUTPUT

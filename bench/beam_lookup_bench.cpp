@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beam look-up for one record: the running-maximum index against the
 // plain scan in file order, on a rising table of realistic wavelengths.
 #include <benchmark/benchmark.h>

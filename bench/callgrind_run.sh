@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Deterministic whole-run benchmark: runs beamcorr, and the floor program
 # bench/baseline.c, under valgrind's callgrind on a generated workload and
 # prints the user-space instructions per record (whole run / record count).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Formatting cost of the fixed-field edits: one 108-column row (the target is
 // under 400 ns per row, with no heap allocation), and the real edits alone;
 // per_row and per_field give the time of one row and of one field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading one data line of ten values (three integers, seven reals) from the
 // 512-character line buffer, and converting single reals. The target for the
 // data line is under 300 ns. The bench counts heap allocations per read and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """numpy_run - the whole beamcorr job in Python with numpy, for comparison.
 
     numpy_run.py REFLECTIONS BEAM OUTPUT

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-run benchmark: times beamcorr on a generated workload against a plain
 # C program (bench/baseline.c) that reads the same input and writes the same
 # number of lines with one write() each, and prints the ratio. Target: at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // workload_gen - writes a whole-run workload for beamcorr into a folder.
 //
 //   workload_gen RECORDS ENTRIES FOLDER [SEED]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // beam_index.cpp - the look-up of the beam entry for a record.
 //
 // "First entry in file order whose key exceeds x" is answered by a binary

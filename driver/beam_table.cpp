@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // beam_table.cpp - reading the incident-beam table and scaling the rows.
 #include "driver/beam_table.h"
 

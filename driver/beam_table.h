@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // beam_table.h - the incident-beam table and the scaling of the rows.
 //
 // The beam file on channel 2 is read to its end, one free-format read of two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // command_line.cpp - the usage and version texts.
 #include "driver/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // command_line.h - the two options of the program: --help and --version.
 //
 // The run itself takes nothing from its command line: the three file names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reflection_file.h - the reflection file as the run reads and writes it.
 //
 // Layout on channel 1, top to bottom: a header that ends with (and includes)

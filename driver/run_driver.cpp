@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run_driver.cpp - the dialogue and the order of the passes.
 #include "driver/run_driver.h"
 

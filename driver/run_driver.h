@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run_driver.h - the whole run: the console dialogue and the six passes.
 //
 // The driver's first act is enterComputeMode (flush-to-zero on). Then, on

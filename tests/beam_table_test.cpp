@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beam look-up must pick exactly the entry a plain scan in file order
 // picks: the first whose key is strictly greater than the lookupKey.
 #include <gtest/gtest.h>

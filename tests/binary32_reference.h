@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A deliberately plain reference for decimal-to-binary32 rounding. It shares
 // no code with the product: the decimal value digits * 10^exponent is held as
 // an exact fraction of two big integers, the quotient by the binary32 quantum

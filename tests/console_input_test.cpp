@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names from the console: too long for the platform, too long for the
 // reader, NUL bytes, a folder, paths, CR line ends, files the platform refuses. Each
 // whole run is a child process with the dialogue on standard input, once from

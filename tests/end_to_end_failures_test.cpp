@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs that end with a fatal report: the report line, the exit status
 // and what the output file holds at that point.
 #include <gtest/gtest.h>

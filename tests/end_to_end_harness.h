@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // end_to_end_harness.h - runs the built program in a scratch folder.
 //
 // Scratch makes a fresh folder, writes input files into it and removes it at

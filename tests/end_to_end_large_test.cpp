@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reflection block and a beam table longer than 100000 lines each are
 // processed in full: both tables grow as needed.
 #include <gtest/gtest.h>

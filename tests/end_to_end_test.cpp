@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the built program: the reflection file carried through, the
 // count-line forms, the beam table and the scaling of the rows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program against a hostile environment: closed standard streams,
 // a file-size limit, FIFOs named in the dialogue and a terminal that goes
 // away while the program waits at a prompt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs with one platform call made to fail: a read, a write, the cut
 // at the first record, a close, a buffer that may not grow, a table that
 // cannot grow. Each run is a child process running the driver in-process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single field edits and whole output records, case by case.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real field edits against the plain exact reference of
 // fixed_field_reference.h: a stride over all bit patterns plus the
 // neighbourhoods where rounding and the G decade choice change, in CI; every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A deliberately plain reference for the real field edits, used to check the
 // product's F and G fields over many bit patterns. It shares no code with the
 // product: the exact value of a binary32 number m * 2^e is computed as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-field statements on channels and on the in-memory record: whole
 // records written, character and integer fields read, and every outcome
 // (end of file, read and conversion failures, with and without their flags).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Free-format reads from a channel (records from a file) and the free-format
 // write: record ends, quoted values over records, the beam-line statuses,
 // where the next statement starts, and the fatal report.

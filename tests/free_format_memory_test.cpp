@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Free-format reads from an in-memory record: values, separators, repeat
 // counts, conversions and the failures with what they leave in the items.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact rounding of decimal values to binary32 (and binary64), checked
 // against an independent big-integer oracle with flush-to-zero and
 // denormals-are-zero switched on, as during a run. The oracle compares the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console events under load: the built program runs on a reflection file of
 // 100000 records while control-C, control-BREAK or window-CLOSE arrives at a
 // random moment. Every trial must end with the event's report and exit

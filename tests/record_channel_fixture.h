@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // record_channel_fixture.h - scratch folders, fake platform calls and child
 // processes for the record-layer and run-frame tests.
 //

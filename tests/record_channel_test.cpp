@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record channels: connecting by name, reading records, writing records,
 // closing; platform failures injected through the seam.
 #include <cerrno>

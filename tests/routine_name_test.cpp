@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routine's own name out of demangled symbols, as the stack trace shows it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run frame: message table, fatal reports, end of run, memory exhaustion,
 // floating-point mode and console events, each run in a child process.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Platform read failures on the two reads that handle their outcomes: the
 // beam-table read and the trailer read. Both end the run with the fatal report
 // instead of repeating a line or counting entries without end; content errors

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped example (examples/): running the built program on it, as the
 // README shows, gives examples/expected.fos byte for byte, the three prompts on
 // standard output and nothing on standard error.

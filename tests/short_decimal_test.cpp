@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's one-pass path for short decimals must be invisible: for every
 // text it accepts, the general scanning and conversion measure the same
 // value and store the same bits; texts it refuses go to the general path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // channel_name.cpp - name preparation, reserved names, lexical absolute names.
 #include "textio/channel_name.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // channel_name.h - how a typed file name becomes a channel's name (internal).
 //
 // prepareName: the first 256 bytes of the field, leading blanks dropped,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // decimal_to_binary32.cpp - exact decimal to binary conversion.
 //
 // The digits are copied, without leading zeros, into a stack buffer as

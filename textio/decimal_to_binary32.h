@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // decimal_to_binary32.h - exact conversion of a decimal number to binary32 and binary64.
 //
 // A DecimalParts value is a decimal number already taken apart by a scanner:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact decimal digits of a binary32 magnitude. Fast path: one 128-bit
 // product and shift. General path: the integer part in decimal (64-bit
 // division when it fits, 128-bit otherwise), then fraction digits from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exact_decimal.h - the exact decimal digits of a binary32 magnitude.
 //
 // Every finite binary32 value is m * 2^e with m < 2^24 and -149 <= e <= 104,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-field statements: walking an edit list, building an output record,
 // cutting an input record into fields, and turning outcomes into an IoStatus
 // or the fatal report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fixed_field.h - fixed-field editing driven by constant edit lists.
 //
 // A FieldFormat is a constant list of FieldEdit entries: Iw, Fw.d, Gw.d, Aw,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // free_format.cpp - the free-format reader and writer.
 //
 // One Reader lives for one statement, on the stack: the current record (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // free_format.h - free-format (list-directed) reading and writing.
 //
 // A read statement fills a list of items from values separated by blanks or

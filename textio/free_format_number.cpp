@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // free_format_number.cpp - scanning rules and conversions of free-format numbers.
 //
 // The value is read where it stands in the record; only the conversion of a

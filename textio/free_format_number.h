@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // free_format_number.h - numeric values of free-format input: scanning and conversion.
 //
 // scanNumber measures the numeric value at the start of `rest` (the record

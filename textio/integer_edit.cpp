@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer field edit Iw, for output and input.
 #include <cstdint>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // platform.cpp - the real operating-system calls behind the record layer.
 #include "textio/platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // platform.h - the record layer's seam over the operating system.
 //
 // Every operating-system call that the record channels make goes through one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real field edits Fw.d and Gw.d. Both start from the bit pattern of the
 // binary32 item and take every digit from one exact rounding: a single scaled
 // integer (scaled_decimal.h) where it fits, which covers every Fw.4 field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // record_channel.cpp - the channel table, connection, record reads and writes.
 //
 // Every operating-system call goes through platform::current(). One mutex

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // record_channel.h - numbered sequential text channels.
 //
 // A channel is a numbered stream of records (lines). Channels 1, 2 and 3 are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // report_text.h - fixed-capacity text for fatal reports (internal).
 //
 // A report is composed without the heap, so that it can still be written

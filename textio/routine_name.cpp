@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // routine_name.cpp - the routine's own name out of a demangled symbol.
 #include "textio/routine_name.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // routine_name.h - the short name of a routine for the stack trace (internal).
 //
 // routineName takes a demangled symbol, as the C++ runtime's demangler gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run_control.cpp - start-up, end of run, fatal reports and console events.
 //
 // Whoever ends the run first holds the ending lock until the process is gone:

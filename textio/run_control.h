@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run_control.h - the run frame: start-up, end of run, fatal reports, interrupts.
 //
 // runProgram(driver) performs the start-up (first every closed standard

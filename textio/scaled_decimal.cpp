@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One-integer rounding of a binary32 magnitude times a power of ten.
 #include "textio/scaled_decimal.h"
 

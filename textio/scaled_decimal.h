@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scaled_decimal.h - |x| * 10^places rounded once, in one integer, for short roundings.
 //
 // roundScaled computes round(|x| * 10^places) for the binary32 value x with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // short_decimal.cpp - one pass over a short decimal value and its conversions.
 #include "textio/short_decimal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // short_decimal.h - the reader's common numeric value, read in one pass.
 //
 // scanShortDecimal recognises, at the start of `rest`, a value of the form

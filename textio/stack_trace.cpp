@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stack_trace.cpp - the report text builder and the stack trace block.
 #include <cxxabi.h>
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the beam look-up (BeamIndex) against a plain scan for the
 // first entry in file order whose key is strictly greater than the look-up
 // key. Keys and look-up keys come from a small set of awkward values (both

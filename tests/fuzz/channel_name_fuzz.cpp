@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: how a typed name becomes a channel's name, against plain
 // statements of the rules:
 //   - preparation: the first 256 characters of the 512-character field,

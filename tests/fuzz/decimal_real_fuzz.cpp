@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: decimal text to binary32 through the free-format reader (one
 // real item, a record in memory, flush-to-zero on as in a run), checked
 // against the plain big-integer rounding of tests/binary32_reference.h.

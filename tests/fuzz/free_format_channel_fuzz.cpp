@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: free-format read statements on a channel, statement after
 // statement until end of file. The input is an item list (fuzz_support.h)
 // followed by the bytes of the file connected to channel 2.

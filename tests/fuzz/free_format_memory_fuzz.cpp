@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: one free-format read statement from a record in memory. The
 // input is an item list (fuzz_support.h) followed by the record, taken whole.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_support.h - what the libFuzzer targets share.
 //
 // A fatal report ends a fuzzed run with an exception instead of the process

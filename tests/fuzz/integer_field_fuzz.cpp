@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the I10 input field, checked against a plain reading of its
 // rules: the field ends at the first comma, blanks are ignored anywhere, what
 // remains is an optional sign and digits within the 32-bit range (nothing at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the real field edits against the plain reference of
 // tests/fixed_field_reference.h: the system's F15.4, F12.4, F8.4 and G14.6
 // (under 1P) for every input, and one Fw.d and one Gw.d with small w and d

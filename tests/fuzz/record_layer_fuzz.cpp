@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the record layer, reading a whole file record by record,
 // against a plain splitter: records end at LF; a last line without LF is a
 // record; one CR before the LF is removed for a fixed-field read, every CR of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the whole run, in this process, on a reflection file and a
 // beam file written from the input, with a dialogue chosen by the input.
 //
