@@ -25,15 +25,7 @@ if ! command -v valgrind >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get 
 fi
 command -v valgrind >/dev/null || { echo "callgrind_run: valgrind is not available" >&2; exit 1; }
 
-echo "== build (Release) in $build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBEAMCORR_TESTS=OFF -DBEAMCORR_BENCH=ON >/dev/null
-cmake --build "$build" --target beamcorr workload_gen -j2 >/dev/null
-cc -O2 -o "$build/baseline" bench/baseline.c
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/beamcorr-callgrind.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-echo "== workload: $records records, $entries beam entries in $work"
-"$build/bench/workload_gen" "$records" "$entries" "$work" ${SEED:+"$SEED"}
+. bench/prepare_workload.sh callgrind
 
 # Prints the instruction count callgrind collected for one command.
 instructions() {

@@ -8,7 +8,7 @@
 # is timed in the same call; target: beamcorr at least 3 times faster.
 #
 #   bench/run_bench.sh            100000 records against 100000 beam entries
-#   RECORDS=N ENTRIES=M BUILD_DIR=dir RUNS=k TMPDIR=dir bench/run_bench.sh
+#   RECORDS=N ENTRIES=M SEED=s BUILD_DIR=dir RUNS=k TMPDIR=dir bench/run_bench.sh
 #
 # Uses hyperfine (installed with apt-get when missing and possible), otherwise,
 # or with BENCH_TOOL=time, /usr/bin/time over RUNS runs of each command.
@@ -20,15 +20,7 @@ records=${RECORDS:-100000}
 entries=${ENTRIES:-100000}
 runs=${RUNS:-10}
 
-echo "== build (Release) in $build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBEAMCORR_TESTS=OFF -DBEAMCORR_BENCH=ON >/dev/null
-cmake --build "$build" --target beamcorr workload_gen -j2 >/dev/null
-cc -O2 -o "$build/baseline" bench/baseline.c
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/beamcorr-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-echo "== workload: $records records, $entries beam entries in $work"
-"$build/bench/workload_gen" "$records" "$entries" "$work"
+. bench/prepare_workload.sh bench
 
 program="cd '$work' && '$build/beamcorr' < dialogue.txt > /dev/null"
 baseline="cd '$work' && '$build/baseline' bench.fos bench.beam baseline.out"

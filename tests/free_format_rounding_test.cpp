@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
-
 #include "textio/decimal_to_binary32.h"
 #include "textio/free_format_number.h"
+#include "run_mode_fixture.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -253,17 +250,7 @@ std::vector<Decimal> around(const Decimal& p) {
   return out;
 }
 
-class FloatingPointModeOfTheRun : public testing::Test {
- protected:
-#if defined(__SSE2__)
-  void SetUp() override {
-    saved_ = _mm_getcsr();
-    _mm_setcsr(saved_ | 0x8040);  // flush-to-zero and denormals-are-zero
-  }
-  void TearDown() override { _mm_setcsr(saved_); }
-  unsigned saved_ = 0;
-#endif
-};
+using FloatingPointModeOfTheRun = RunFloatingPointMode;
 
 TEST_F(FloatingPointModeOfTheRun, Binary32HalfwayPointsAndTheirNeighbours) {
   std::mt19937_64 random(20240611);

@@ -12,12 +12,9 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
-
 #include "textio/free_format_number.h"
 #include "textio/short_decimal.h"
+#include "run_mode_fixture.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -61,17 +58,7 @@ bool compare(std::string_view rest, bool integerItem) {
   return true;
 }
 
-class ShortDecimalInRunMode : public testing::Test {
- protected:
-#if defined(__SSE2__)
-  void SetUp() override {
-    saved_ = _mm_getcsr();
-    _mm_setcsr(saved_ | 0x8040);  // flush-to-zero and denormals-are-zero
-  }
-  void TearDown() override { _mm_setcsr(saved_); }
-  unsigned saved_ = 0;
-#endif
-};
+using ShortDecimalInRunMode = RunFloatingPointMode;
 
 TEST_F(ShortDecimalInRunMode, TakesTheCommonFormsOnly) {
   struct Case {
