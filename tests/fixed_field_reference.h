@@ -170,6 +170,29 @@ inline std::uint64_t power10(int n) {
   return p;
 }
 
+// The exponent form of the G edit: the nonzero exact value x rounded once to
+// `significant` digits, one before the point, a two-digit exponent,
+// right-justified in `width` columns.
+inline std::string exponentForm(const Exact& x, std::size_t significant, int width) {
+  const std::string all = x.integerPart + x.fraction;
+  const std::size_t first = all.find_first_not_of('0');
+  int exponent = static_cast<int>(x.integerPart.size()) - 1 - static_cast<int>(first);
+  const std::string_view rest = std::string_view(all).substr(first);
+  std::string kept = roundString(std::string(rest.substr(0, significant)),
+                                 rest.size() > significant ? rest.substr(significant) : "");
+  kept.append(significant - std::min(significant, kept.size()), '0');
+  if (kept.size() > significant) {
+    kept.pop_back();
+    ++exponent;
+  }
+  const int e = exponent < 0 ? -exponent : exponent;
+  std::string text = x.negative ? "-" : "";
+  text.append(kept, 0, 1).append(".").append(kept, 1).append(exponent < 0 ? "E-" : "E+");
+  text.push_back(static_cast<char>('0' + e / 10));
+  text.push_back(static_cast<char>('0' + e % 10));
+  return rightJustify(text, width);
+}
+
 // G14.6 under scale factor 1 of the value with these bits, whose exact value is x.
 inline std::string general14(std::uint32_t bits, const Exact& x) {
   std::string out;
@@ -189,22 +212,7 @@ inline std::string general14(std::uint32_t bits, const Exact& x) {
   }
   if (decade >= 0) return fixedText(x, x.negative, 10, 6 - decade) + "    ";
   // Exponent form: seven significant digits.
-  const std::string all = x.integerPart + x.fraction;
-  const std::size_t first = all.find_first_not_of('0');
-  int exponent = static_cast<int>(x.integerPart.size()) - 1 - static_cast<int>(first);
-  const std::string_view rest = std::string_view(all).substr(first);
-  std::string seven = roundString(std::string(rest.substr(0, 7)), rest.size() > 7 ? rest.substr(7) : "");
-  seven.append(7 - std::min<std::size_t>(7, seven.size()), '0');
-  if (seven.size() > 7) {
-    seven.pop_back();
-    ++exponent;
-  }
-  const int e = exponent < 0 ? -exponent : exponent;
-  std::string text = x.negative ? "-" : "";
-  text.append(seven, 0, 1).append(".").append(seven, 1).append(exponent < 0 ? "E-" : "E+");
-  text.push_back(static_cast<char>('0' + e / 10));
-  text.push_back(static_cast<char>('0' + e % 10));
-  return rightJustify(text, 14);
+  return exponentForm(x, 7, 14);
 }
 
 // Gw.d under scale factor 1 for any w >= 5 and 1 <= d <= 9 (general14 is the
@@ -231,22 +239,7 @@ inline std::string general(std::uint32_t bits, const Exact& x, int width, int di
     }
   }
   if (decade >= 0) return fixedText(x, x.negative, width - 4, digits - decade) + "    ";
-  const std::string all = x.integerPart + x.fraction;
-  const std::size_t first = all.find_first_not_of('0');
-  int exponent = static_cast<int>(x.integerPart.size()) - 1 - static_cast<int>(first);
-  const std::string_view rest = std::string_view(all).substr(first);
-  std::string kept = roundString(std::string(rest.substr(0, d + 1)), rest.size() > d + 1 ? rest.substr(d + 1) : "");
-  kept.append(d + 1 - std::min(d + 1, kept.size()), '0');
-  if (kept.size() > d + 1) {
-    kept.pop_back();
-    ++exponent;
-  }
-  const int e = exponent < 0 ? -exponent : exponent;
-  std::string text = x.negative ? "-" : "";
-  text.append(kept, 0, 1).append(".").append(kept, 1).append(exponent < 0 ? "E-" : "E+");
-  text.push_back(static_cast<char>('0' + e / 10));
-  text.push_back(static_cast<char>('0' + e % 10));
-  return rightJustify(text, width);
+  return exponentForm(x, d + 1, width);
 }
 
 }  // namespace fixed_field_reference
