@@ -46,13 +46,7 @@ void check(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
   const float value = std::bit_cast<float>(bits);
   const ref::Exact exact = ref::exactValue(bits);
   char field[16];
-  struct Edit {
-    const char* name;
-    int width;
-    int digits;
-  };
-  static constexpr Edit kFixed[] = {{"F15.4", 15, 4}, {"F12.4", 12, 4}, {"F8.4", 8, 4}};
-  for (const Edit& e : kFixed) {
+  for (const ref::FixedEdit& e : ref::kRowFixedEdits) {
     formatFixed(value, e.width, e.digits, field);
     const std::string actual(field, static_cast<std::size_t>(e.width));
     if (const std::string expected = ref::fixed(bits, exact, e.width, e.digits); actual != expected)

@@ -58,6 +58,14 @@ inline std::string toDecimal(BigInteger n) {
 }
 
 // |x| = integerPart . fraction, exactly.
+// The fixed-point edits of the row, each checked against fixed() below.
+struct FixedEdit {
+  const char* name;
+  int width;
+  int digits;
+};
+inline constexpr FixedEdit kRowFixedEdits[] = {{"F15.4", 15, 4}, {"F12.4", 12, 4}, {"F8.4", 8, 4}};
+
 struct Exact {
   bool negative = false;
   std::string integerPart;  // no leading zeros; "0" for none

@@ -59,13 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ref::Exact exact = ref::exactValue(bits);
   char field[32];
 
-  struct Edit {
-    const char* name;
-    int width;
-    int digits;
-  };
-  static constexpr Edit kSystem[] = {{"F15.4", 15, 4}, {"F12.4", 12, 4}, {"F8.4", 8, 4}};
-  for (const Edit& e : kSystem) {
+  for (const ref::FixedEdit& e : ref::kRowFixedEdits) {
     beamcorr::textio::formatFixed(value, e.width, e.digits, field);
     expectField(ref::fixed(bits, exact, e.width, e.digits), field, e.width, e.name, bits);
   }
