@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The real field edits against the plain exact reference of
+// The real field edits, alone and in the row, against the plain exact reference of
 // fixed_field_reference.h: a stride over all bit patterns plus the
 // neighbourhoods where rounding and the G decade choice change, in CI; every
 // bit pattern in the disabled AllBitPatterns test (run it with
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,21 +42,42 @@ struct Mismatch {
   std::string actual;
 };
 
-// Compares the four real fields of the system for one bit pattern; appends what differs.
+// The row with the value in each of its seven real fields; the row's edits
+// are compiled with their widths folded in, so they are checked as well as
+// the single edits.
+std::string rowOf(float value) {
+  using beamcorr::textio::OutputItem;
+  const OutputItem items[] = {
+      OutputItem::of(0),     OutputItem::of(0),     OutputItem::of(0),     OutputItem::of(value), OutputItem::of(value),
+      OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value),
+  };
+  char row[108];
+  beamcorr::textio::formatRecord(beamcorr::textio::formats::kRow, items, row);
+  return std::string(row, sizeof row);
+}
+
+// Compares the four real fields of the system for one bit pattern, alone and
+// in the row; appends what differs.
 void check(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
   const float value = std::bit_cast<float>(bits);
   const ref::Exact exact = ref::exactValue(bits);
   char field[16];
-  for (const ref::FixedEdit& e : ref::kRowFixedEdits) {
+  std::string expected[3];
+  for (std::size_t i = 0; i < std::size(ref::kRowFixedEdits); ++i) {
+    const ref::FixedEdit& e = ref::kRowFixedEdits[i];
     formatFixed(value, e.width, e.digits, field);
     const std::string actual(field, static_cast<std::size_t>(e.width));
-    if (const std::string expected = ref::fixed(bits, exact, e.width, e.digits); actual != expected)
-      mismatches.push_back({bits, e.name, expected, actual});
+    expected[i] = ref::fixed(bits, exact, e.width, e.digits);
+    if (actual != expected[i]) mismatches.push_back({bits, e.name, expected[i], actual});
   }
   formatGeneral(value, 14, 6, 1, field);
   const std::string actual(field, 14);
-  if (const std::string expected = ref::general14(bits, exact); actual != expected)
-    mismatches.push_back({bits, "G14.6", expected, actual});
+  const std::string general = ref::general14(bits, exact);
+  if (actual != general) mismatches.push_back({bits, "G14.6", general, actual});
+  const std::string row = rowOf(value);
+  const std::string expectedRow = "    0    0    0" + expected[0] + expected[0] + expected[0] + general + general +
+                                  expected[1] + expected[2];
+  if (row != expectedRow) mismatches.push_back({bits, "row", expectedRow, row});
 }
 
 std::string describe(const std::vector<Mismatch>& mismatches) {

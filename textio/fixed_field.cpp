@@ -5,12 +5,14 @@
 #include "textio/fixed_field.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <utility>
 
+#include "textio/real_edit_common.h"
 #include "textio/record_channel.h"
 #include "textio/run_control.h"
 
@@ -157,6 +159,30 @@ std::size_t buildRecord(FieldFormat format, std::span<const OutputItem> items, c
   return length;
 }
 
+// writeField for an edit known at compile time: the edit is called directly
+// when the item has the field's kind.
+template <FieldEdit Edit>
+void writeKnownField(int scale, const OutputItem& item, char* out) {
+  using ItemKind = OutputItem::Kind;
+  if constexpr (Edit.kind == Kind::integer) {
+    if (item.kind == ItemKind::integer) return detail::writeInteger(item.integer, Edit.width, out);
+  } else if constexpr (Edit.kind == Kind::fixed) {
+    if (item.kind == ItemKind::real) {
+      if (!detail::commonFixed(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out))
+        formatFixed(item.real, Edit.width, Edit.digits, out);
+      return;
+    }
+  } else if constexpr (Edit.kind == Kind::general) {
+    // Only scale factor 1 is written as such; others are written alike.
+    if (item.kind == ItemKind::real) {
+      if (!detail::commonGeneral(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out))
+        formatGeneral(item.real, Edit.width, Edit.digits, scale, out);
+      return;
+    }
+  }
+  writeField(Edit, scale, item, out);
+}
+
 // One entry of an edit list known at compile time: its kind, widths and
 // repeat count are constants, so only the items' kinds are tested at run
 // time. Returns false when the items run out.
@@ -168,7 +194,7 @@ bool buildEntry(std::span<const OutputItem> items, char* out, std::size_t& next,
     static_assert(Edit.kind != Kind::characterItemLength && Edit.width >= 0, "fixed widths only");
     for (std::int32_t i = 0; i < Edit.repeat; ++i) {
       if (next == items.size()) return false;
-      writeField(Edit, scale, items[next++], out + length);
+      writeKnownField<Edit>(scale, items[next++], out + length);
       length += static_cast<std::size_t>(Edit.width);
     }
   }
@@ -195,18 +221,24 @@ constexpr std::size_t kRowLength = [] {
   return length;
 }();
 
+bool isRow(FieldFormat format) {
+  return format.data() == formats::kRow.data() && format.size() == formats::kRow.size();
+}
+
 }  // namespace
 
 void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
-  buildRecord(format, items, out, SIZE_MAX);
+  if (isRow(format))
+    buildKnownRecord<formats::kRow>(items, out);
+  else
+    buildRecord(format, items, out, SIZE_MAX);
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
   char local[1024];  // every record of the system fits here
   static_assert(kRowLength <= sizeof local);
-  const bool row = format.data() == formats::kRow.data() && format.size() == formats::kRow.size();
   const std::size_t length =
-      row ? buildKnownRecord<formats::kRow>(items, local) : buildRecord(format, items, local, sizeof local);
+      isRow(format) ? buildKnownRecord<formats::kRow>(items, local) : buildRecord(format, items, local, sizeof local);
   std::string large;
   char* record = local;
   if (length > sizeof local) {

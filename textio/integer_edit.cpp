@@ -3,30 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/field_digits.h"
 #include "textio/fixed_field.h"
 #include "textio/run_control.h"
 
 namespace beamcorr::textio {
 
-void formatInteger(std::int32_t value, int width, char* out) {
-  if (width <= 0) return;
-  char text[11];  // "-2147483648"
-  int start = sizeof text;
-  // The magnitude in 64 bits, so that -2147483648 needs no special case.
-  auto magnitude = static_cast<std::uint64_t>(value < 0 ? -static_cast<std::int64_t>(value) : value);
-  do {
-    text[--start] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) text[--start] = '-';
-  const int length = static_cast<int>(sizeof text) - start;
-  if (length > width) {
-    std::memset(out, '*', static_cast<std::size_t>(width));
-    return;
-  }
-  std::memset(out, ' ', static_cast<std::size_t>(width - length));
-  std::memcpy(out + (width - length), text + start, static_cast<std::size_t>(length));
-}
+void formatInteger(std::int32_t value, int width, char* out) { detail::writeInteger(value, width, out); }
 
 int parseIntegerField(std::string_view field, std::int32_t& value) {
   if (const auto comma = field.find(','); comma != std::string_view::npos) field = field.substr(0, comma);

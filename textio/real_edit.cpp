@@ -12,12 +12,17 @@
 #include <string_view>
 
 #include "textio/exact_decimal.h"
+#include "textio/field_digits.h"
 #include "textio/fixed_field.h"
+#include "textio/real_edit_common.h"
 #include "textio/scaled_decimal.h"
 
 namespace beamcorr::textio {
 namespace {
 
+using detail::blanksBetween;
+using detail::digitCount;
+using detail::digitsBefore;
 using detail::ExactDecimal;
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
@@ -54,37 +59,6 @@ void writeSpecialValue(std::uint32_t bits, int width, char* out) {
 
 bool isSpecial(std::uint32_t bits) { return (bits & kExponentMask) == kExponentMask; }
 
-// Writes the decimal digits of v so that they end just before `end`, two at
-// a time from the right, with leading zeros up to `minimum` digits (at least
-// one digit in any case); returns where they start.
-char* digitsBefore(std::uint64_t v, int minimum, char* end) {
-  static constexpr char kPairs[] =
-      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-  char* p = end;
-  while (v >= 100) {
-    const auto pair = static_cast<std::size_t>(v % 100) * 2;
-    v /= 100;
-    *--p = kPairs[pair + 1];
-    *--p = kPairs[pair];
-  }
-  if (v >= 10) {
-    *--p = kPairs[v * 2 + 1];
-    *--p = kPairs[v * 2];
-  } else {
-    *--p = static_cast<char>('0' + v);
-  }
-  while (end - p < minimum) *--p = '0';
-  return p;
-}
-
-// The number of decimal digits of v (1 for zero): floor(log10 v) + 1 from
-// the bit length, corrected by one comparison.
-int digitCount(std::uint64_t v) {
-  const int estimate = (std::bit_width(v) * 1233) >> 12;
-  return v == 0 ? 1 : estimate + (v >= detail::kPowersOfTen[estimate] ? 1 : 0);
-}
-
 // Writes the decimal digits of v, without leading zeros ("0" for zero);
 // returns their count (at most 20).
 int integerDigits(std::uint64_t v, char* out) {
@@ -103,25 +77,23 @@ int roundedDigits(std::uint32_t bits, int places, char* out) {
 }
 
 // The fixed-point text of scaled / 10^places, where scaled is a magnitude
-// already rounded to `places` decimals, with the sign, right-justified in
-// width columns; asterisks when it does not fit. The digits go straight to
-// the field's right end, with at least one before the point ("0" when the
-// integer part is zero); then the integer digits move one column left to
-// open the point's column.
+// already rounded to `places` decimals (at most 19), with the sign,
+// right-justified in width columns; asterisks when it does not fit. The
+// fraction's digits go to the field's right end, then the point, then the
+// integer digits ("0" when the integer part is zero).
 void writeScaledFixed(std::uint64_t scaled, bool negative, int width, int places, char* out) {
-  const int digits = std::max(digitCount(scaled), places + 1);
-  if ((negative ? 1 : 0) + digits + 1 > width) {
+  const std::uint64_t unit = detail::kPowersOfTen[places];
+  const std::uint64_t integer = scaled / unit;
+  if ((negative ? 1 : 0) + digitCount(integer) + 1 + places > width) {
     fill(out, width, '*');
     return;
   }
-  char* const end = out + width;
-  char* p = digitsBefore(scaled, places + 1, end);
-  char* const point = end - places - 1;
-  for (char* q = p; q <= point; ++q) q[-1] = *q;
-  --p;
-  *point = '.';
+  char* p = out + width;
+  if (places > 0) p = digitsBefore(scaled - integer * unit, places, p);
+  *--p = '.';
+  p = digitsBefore(integer, 1, p);
   if (negative) *--p = '-';
-  fill(out, static_cast<int>(p - out), ' ');
+  blanksBetween(out, p);
 }
 
 // The fixed-point text of the magnitude with these bits and the given sign:
@@ -158,10 +130,15 @@ void writeFixedText(std::uint32_t bits, bool negative, int width, int digits, ch
 }
 
 // The decade s of the fixed branch of Gw.d under scale factor 1, or -1 for the
-// exponent branch. The choice looks at |x| rounded to d + 3 places.
+// exponent branch. The choice looks at |x| rounded to d + 3 places: as one
+// integer where it fits (decadeOfScaled, real_edit_common.h), else the same
+// tests on its digit string.
 int generalDecade(std::uint32_t bits, int digits) {
-  char s[ExactDecimal::kMaxDigits];
   const int places = digits + 3;
+  if (std::uint64_t n; digits <= 8 && detail::roundScaled(bits, places, n)) {
+    return n == 0 ? -1 : detail::decadeOfScaled(n, digits);
+  }
+  char s[ExactDecimal::kMaxDigits];
   const int count = roundedDigits(bits, places, s);
   if (count == 1 && s[0] == '0') return -1;
   const int m = count - places;  // position of the first nonzero digit
@@ -174,26 +151,18 @@ int generalDecade(std::uint32_t bits, int digits) {
   return m;
 }
 
-// The exponent branch: d + 1 significant digits, one before the point. The
-// decimal exponent E = floor(log10 |x|) is the estimate from the binary
-// exponent or one more; rounding to d - E places from the exact value then
-// gives d + 2 digits when the estimate was low, or when |x| rounds up to
-// 10^(E+1) (9.9999995 -> 10.00000), and either way the exponent moves up one.
-// The digits are always one rounding of the exact value.
-void writeExponentForm(std::uint32_t bits, bool negative, int width, int digits, char* out) {
-  int exponent = detail::decimalOrderBelow(detail::binaryOrder(bits));
-  char rounded[ExactDecimal::kMaxDigits];
-  if (roundedDigits(bits, digits - exponent, rounded) > digits + 1) {
-    ++exponent;
-    if (roundedDigits(bits, digits - exponent, rounded) > digits + 1) ++exponent;
-  }
+// "-D.ddddddE+xx" from the leading digit, the rest and the exponent,
+// right-justified in width columns.
+void writeExponentText(std::string_view lead, std::string_view rest, int exponent, bool negative, int width,
+                       char* out) {
   char text[ExactDecimal::kMaxDigits + 8];
   char* p = text;
   if (negative) *p++ = '-';
-  *p++ = rounded[0];
+  std::memcpy(p, lead.data(), lead.size());
+  p += lead.size();
   *p++ = '.';
-  std::memcpy(p, rounded + 1, static_cast<std::size_t>(digits));
-  p += digits;
+  std::memcpy(p, rest.data(), rest.size());
+  p += rest.size();
   *p++ = 'E';
   *p++ = exponent < 0 ? '-' : '+';
   const int magnitudeOfExponent = exponent < 0 ? -exponent : exponent;  // 45 at most
@@ -202,10 +171,55 @@ void writeExponentForm(std::uint32_t bits, bool negative, int width, int digits,
   rightJustify(std::string_view(text, static_cast<std::size_t>(p - text)), width, out);
 }
 
+// The exponent branch from one scaled integer r = round(|x| * 10^(d - E)),
+// 10^d <= r <= 10^(d+1); false when such an integer is not at hand.
+bool writeScaledExponentForm(std::uint32_t bits, bool negative, int width, int digits, char* out) {
+  if (digits > 18) return false;
+  int exponent = detail::decimalOrderBelow(detail::binaryOrder(bits));
+  const std::uint64_t top = detail::kPowersOfTen[digits + 1];
+  std::uint64_t r;
+  if (!detail::roundScaled(bits, digits - exponent, r)) return false;
+  if (r >= top) {
+    ++exponent;
+    if (!detail::roundScaled(bits, digits - exponent, r)) return false;
+    if (r >= top) {  // r = 10^(d+1): the digits read 1 and d zeros
+      ++exponent;
+      r = top / 10;
+    }
+  }
+  const std::uint64_t unit = detail::kPowersOfTen[digits];
+  const auto leadDigit = static_cast<char>('0' + r / unit);
+  char rest[20];
+  digitsBefore(r % unit, digits, rest + digits);
+  writeExponentText(std::string_view(&leadDigit, 1), std::string_view(rest, static_cast<std::size_t>(digits)),
+                    exponent, negative, width, out);
+  return true;
+}
+
+// The exponent branch: d + 1 significant digits, one before the point. The
+// decimal exponent E = floor(log10 |x|) is the estimate from the binary
+// exponent or one more; rounding to d - E places from the exact value then
+// gives d + 2 digits when the estimate was low, or when |x| rounds up to
+// 10^(E+1) (9.9999995 -> 10.00000), and either way the exponent moves up one.
+// The digits are always one rounding of the exact value: one scaled integer
+// where it fits, else the digit string.
+void writeExponentForm(std::uint32_t bits, bool negative, int width, int digits, char* out) {
+  if (writeScaledExponentForm(bits, negative, width, digits, out)) return;
+  int exponent = detail::decimalOrderBelow(detail::binaryOrder(bits));
+  char rounded[ExactDecimal::kMaxDigits];
+  if (roundedDigits(bits, digits - exponent, rounded) > digits + 1) {
+    ++exponent;
+    if (roundedDigits(bits, digits - exponent, rounded) > digits + 1) ++exponent;
+  }
+  writeExponentText(std::string_view(rounded, 1), std::string_view(rounded + 1, static_cast<std::size_t>(digits)),
+                    exponent, negative, width, out);
+}
+
 }  // namespace
 
 void formatFixed(float value, int width, int digits, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
+  if (detail::commonFixed(bits, width, digits, out)) return;
   if (isSpecial(bits)) {
     writeSpecialValue(bits, width, out);
     return;
@@ -224,6 +238,7 @@ void formatFixed(float value, int width, int digits, char* out) {
 
 void formatGeneral(float value, int width, int digits, int /*scale*/, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
+  if (detail::commonGeneral(bits, width, digits, out)) return;
   if (isSpecial(bits)) {
     writeSpecialValue(bits, width, out);
     return;
@@ -243,7 +258,7 @@ void formatGeneral(float value, int width, int digits, int /*scale*/, char* out)
     return;
   }
   writeFixedText(bits, negative, width - kTrailingBlanks, decimals, out);
-  fill(out + std::max(width - kTrailingBlanks, 0), std::min(width, kTrailingBlanks), ' ');
+  if (width > 0) blanksBetween(out + std::max(width - kTrailingBlanks, 0), out + width);
 }
 
 }  // namespace beamcorr::textio

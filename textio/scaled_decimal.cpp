@@ -24,7 +24,7 @@ Binary decode(std::uint32_t bits) {
 
 }  // namespace
 
-bool roundScaled(std::uint32_t bits, int places, std::uint64_t& out) {
+bool roundScaledAny(std::uint32_t bits, int places, std::uint64_t& out) {
   if (places < -19 || places > 19) return false;
   const Binary x = decode(bits);
   if (x.significand == 0) {

@@ -12,6 +12,9 @@
 // case is outside these forms (|places| > 19, a fraction divided by a power
 // of ten); ExactDecimal (exact_decimal.h) answers those.
 //
+// roundScaled is inline for the common case (a normal value below 2^23 and
+// at most 11 places, in 64 bits) and calls roundScaledAny for the rest.
+//
 // binaryOrder gives floor(log2 |x|) of a nonzero magnitude, subnormals
 // included, and decimalOrderBelow floor(b * log10 2) for such an order b:
 // the decimal exponent floor(log10 |x|) is that or one more.
@@ -45,7 +48,24 @@ inline constexpr std::uint64_t kPowersOfTen[20] = {1ULL,
                                                    1000000000000000000ULL,
                                                    10000000000000000000ULL};
 
-bool roundScaled(std::uint32_t bits, int places, std::uint64_t& out);
+// Every case; roundScaled below answers the common one inline first.
+bool roundScaledAny(std::uint32_t bits, int places, std::uint64_t& out);
+
+inline bool roundScaled(std::uint32_t bits, int places, std::uint64_t& out) {
+  // The common case in 64 bits: a normal x = m * 2^e with -64 < e < 0
+  // (exponent field 87 to 149) and 0 <= places <= 11, so the product
+  // m * 10^places is below 2^24 * 10^11 < 2^61.
+  const std::uint32_t field = (bits >> 23) & 0xff;
+  if (static_cast<unsigned>(places) > 11 || field - 87 > 149 - 87) return roundScaledAny(bits, places, out);
+  const std::uint64_t product = ((bits & 0x7fffff) | 0x800000) * kPowersOfTen[places];
+  const unsigned shift = 150 - field;
+  const std::uint64_t quotient = product >> shift;
+  const std::uint64_t remainder = product & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  out = quotient + (remainder > half || (remainder == half && (quotient & 1) != 0) ? 1 : 0);
+  return true;
+}
+
 int binaryOrder(std::uint32_t bits);
 inline int decimalOrderBelow(int binaryOrder) { return (binaryOrder * 78913) >> 18; }
 
