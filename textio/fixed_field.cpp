@@ -204,7 +204,7 @@ bool buildEntry(std::span<const OutputItem> items, char* out, std::size_t& next,
 // buildRecord for an edit list known at compile time whose fields all have
 // fixed widths, with room for all of them; the walk unrolls.
 template <const auto& Format>
-std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
+[[gnu::flatten]] std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
   std::size_t next = 0;
   std::size_t length = 0;
   int scale = 0;

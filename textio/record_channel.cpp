@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // record_channel.cpp - the channel table, connection, record reads and writes.
 //
-// Every operating-system call goes through platform::current(). One mutex
-// guards the table: writeRecord holds it for the whole record (all pieces and
+// Every operating-system call goes through platform::current(). One lock
+// (channel_lock.h) guards the table: writeRecord holds it for the whole record (all pieces and
 // the cut), so closeAll from the interrupt thread never tears a record.
 // readRecord releases it around the blocking read itself, and connect around
 // the open of a FIFO that waits for its other end, so an interrupt at a prompt
@@ -26,6 +26,7 @@
 #include <new>
 #include <string>
 
+#include "textio/channel_lock.h"
 #include "textio/channel_name.h"
 #include "textio/platform.h"
 
@@ -74,7 +75,7 @@ struct Channel {
 };
 
 struct Table {
-  std::timed_mutex mutex;
+  detail::ChannelLock mutex;
   // Callers of closeAll waiting for the mutex. A writer that sees one writes
   // nothing more, so a run that writes records back to back cannot keep an
   // interrupt waiting for the lock.
@@ -230,7 +231,7 @@ bool opensOneWay(const std::string& path) {
   return S_ISCHR(status.st_mode) && !nullDeviceOrTerminal(status.st_rdev);
 }
 
-using TableLock = std::unique_lock<std::timed_mutex>;
+using TableLock = std::unique_lock<detail::ChannelLock>;
 
 // A missing file is created only for OpenStatus::openOrCreate; for an
 // existing-only connection the platform's ENOENT becomes failure 29.
