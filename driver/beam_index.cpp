@@ -9,11 +9,16 @@
 // scan is used, so -0.0 and +0.0 compare equal and a NaN lookupKey finds no
 // entry.
 //
-// The search runs in two steps: over the block maxima (a few kilobytes, in
-// cache) to find the first block whose maximum exceeds x, then inside that
-// block. A single search over 100000 entries would wait on a chain of cache
-// misses for every record.
+// The search runs in two steps. The running maxima are cut into buckets by
+// value: each float maps, in order, onto a 32-bit integer (both zeros onto
+// the same one), and bucket b holds the maxima whose integer lies b * 2^shift
+// above the first one's or a little more. A look-up computes the bucket of x
+// and searches only the maxima of that bucket: every one before it lies
+// below x, every one after it above. For keys spread evenly that is a few
+// dozen maxima; a table whose keys crowd into one bucket is searched whole,
+// as a plain binary search would be.
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "driver/beam_table.h"
@@ -46,15 +51,36 @@ BeamIndex::BeamIndex(std::span<const float> keys) {
     if (key > largest) largest = key;
     runningMax_.push_back(largest);
   }
-  for (std::size_t end = kIndexBlock; end - kIndexBlock < runningMax_.size(); end += kIndexBlock)
-    blockMax_.push_back(runningMax_[std::min(end, runningMax_.size()) - 1]);
+  if (runningMax_.empty()) return;
+  lowest_ = orderOf(runningMax_.front());
+  const std::uint32_t span = orderOf(runningMax_.back()) - lowest_;
+  const std::size_t wanted = std::clamp<std::size_t>(runningMax_.size() / kBucketEntries, 1, kMaxBuckets);
+  while ((std::uint64_t{span} >> shift_) >= wanted) ++shift_;  // at most 32
+  const std::size_t buckets = (std::uint64_t{span} >> shift_) + 1;
+  bucketStart_.resize(buckets + 1);
+  std::size_t position = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    while (position < runningMax_.size() && bucketOf(runningMax_[position]) < b) ++position;
+    bucketStart_[b] = static_cast<std::uint32_t>(position);
+  }
+  bucketStart_[buckets] = static_cast<std::uint32_t>(runningMax_.size());
 }
 
+std::uint32_t BeamIndex::orderOf(float x) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  if ((bits << 1) == 0) bits = 0;  // -0.0 is +0.0
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+std::size_t BeamIndex::bucketOf(float x) const { return std::uint64_t{orderOf(x) - lowest_} >> shift_; }
+
 std::int32_t BeamIndex::entryFor(float lookupKey) const {
-  const std::size_t block = countNotAbove(blockMax_, lookupKey);
-  if (block == blockMax_.size()) return 0;
-  const std::size_t first = block * kIndexBlock;
-  const std::size_t length = std::min(kIndexBlock, runningMax_.size() - first);
+  // Also a NaN lookupKey: no maximum is above it.
+  if (runningMax_.empty() || !(runningMax_.back() > lookupKey)) return 0;
+  if (orderOf(lookupKey) < lowest_) return 1;
+  const std::size_t bucket = bucketOf(lookupKey);  // below the bucket count, as x is below the last maximum
+  const std::size_t first = bucketStart_[bucket];
+  const std::size_t length = bucketStart_[bucket + 1] - first;
   const std::size_t position = first + countNotAbove(std::span(runningMax_).subspan(first, length), lookupKey);
   return static_cast<std::int32_t>(position) + 1;
 }

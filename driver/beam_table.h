@@ -16,12 +16,12 @@
 // Look-up: the entry used for a record is the first in file order whose key
 // is strictly greater than the record's lookupKey (ordered comparison: an
 // equal key does not match, NaN keys never match, a NaN lookupKey matches
-// nothing, +0.0 equals -0.0). BeamIndex answers this in O(log beamCount):
+// nothing, +0.0 equals -0.0). BeamIndex answers this with a short search:
 // it holds the running maximum of the keys in file order (NaN keys skipped),
 // and the first position whose running maximum exceeds the lookupKey is the
-// first entry whose key does. A second level holds the last running maximum
-// of every block of kIndexBlock entries, small enough to stay in cache, so a
-// look-up touches one block of the full array only.
+// first entry whose key does. The running maxima are cut into buckets by
+// value, about kBucketEntries each for evenly spread keys and at most
+// kMaxBuckets, and a look-up searches the bucket of its key only.
 //
 // Scaling: for each record 2..reflectionCount in increasing order, the
 // scaledValue is multiplied once, in binary32 under the run's floating-point
@@ -51,7 +51,8 @@ struct BeamTable {
   std::vector<float> beamFactor;
 };
 
-inline constexpr std::size_t kIndexBlock = 64;
+inline constexpr std::size_t kBucketEntries = 32;
+inline constexpr std::size_t kMaxBuckets = 2048;
 
 class BeamIndex {
  public:
@@ -61,8 +62,14 @@ class BeamIndex {
   std::int32_t entryFor(float lookupKey) const;
 
  private:
-  std::vector<float> runningMax_;  // runningMax_[k-1]: largest non-NaN key of entries 1..k
-  std::vector<float> blockMax_;    // blockMax_[b]: the last running maximum of block b
+  // The order of x among floats as an unsigned integer, -0.0 and +0.0 alike (not for NaN).
+  static std::uint32_t orderOf(float x);
+  std::size_t bucketOf(float x) const;
+
+  std::vector<float> runningMax_;           // runningMax_[k-1]: largest non-NaN key of entries 1..k
+  std::vector<std::uint32_t> bucketStart_;  // the first running maximum of bucket b; then the size
+  std::uint32_t lowest_ = 0;                // orderOf(runningMax_[0])
+  int shift_ = 0;                           // bucket b: (orderOf(x) - lowest_) >> shift_ == b
 };
 
 // Pass 4: reads channel 2 to its end into the table.

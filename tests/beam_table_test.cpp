@@ -74,8 +74,8 @@ TEST(BeamLookup, RandomTablesMatchTheScan) {
   std::mt19937 random(12345);
   const std::vector<float> pool{kNaN, kInf, -kInf, 0.0f, -0.0f, 1.0f, -1.0f, 2.5f};
   for (int round = 0; round < 300; ++round) {
-    // Up to several index blocks, so that block edges are crossed.
-    const std::size_t size = random() % (3 * beamcorr::driver::kIndexBlock + 2);
+    // Tables of one to a few buckets, so that bucket edges are crossed.
+    const std::size_t size = random() % (3 * beamcorr::driver::kBucketEntries + 2);
     std::vector<float> keys;
     for (std::size_t k = 0; k < size; ++k) {
       switch (random() % 4) {
@@ -87,6 +87,29 @@ TEST(BeamLookup, RandomTablesMatchTheScan) {
     std::vector<float> probes;
     for (int p = 0; p < 20; ++p) probes.push_back(std::uniform_real_distribution<float>(-12.0f, 12.0f)(random));
     expectSameAsScan(keys, probes);
+  }
+}
+
+// Long tables cut into many buckets: rising keys over several binary orders
+// of both signs, with ties, NaNs, zeros of both signs and plateaus, probed
+// at and around every key.
+TEST(BeamLookup, ManyBucketsMatchTheScan) {
+  std::mt19937 random(2026);
+  for (int round = 0; round < 12; ++round) {
+    const std::size_t size = 40 * beamcorr::driver::kBucketEntries + random() % 4000;
+    std::vector<float> keys;
+    float key = -std::ldexp(1.0f, static_cast<int>(random() % 20));
+    for (std::size_t k = 0; k < size; ++k) {
+      switch (random() % 16) {
+        case 0: keys.push_back(kNaN); break;
+        case 1: keys.push_back(random() % 2 ? 0.0f : -0.0f); break;
+        case 2: keys.push_back(keys.empty() ? key : keys.back()); break;  // a tie with the previous key
+        default:
+          key += std::ldexp(1.0f, static_cast<int>(random() % 12) - 6) * static_cast<float>(random() % 7);
+          keys.push_back(key);
+      }
+    }
+    expectSameAsScan(keys);
   }
 }
 

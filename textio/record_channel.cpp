@@ -405,12 +405,14 @@ int writeRecord(int channel, std::string_view record) {
   // The channels are about to be closed by whoever ends the run; that caller
   // holds the end of the run, so the failure returned here is never reported.
   if (table().closersWaiting.load() > 0) return 38;
-  bindOnFirstUse(channel, c);
+  if (c.state == State::unbound) bindOnFirstUse(channel, c);
   if (c.state != State::bound) return keepError(c, EBADF, 38);
   if (!c.canWrite) return 47;
 
   std::size_t total = record.size() + 2;
-  if (total < record.size() || !grow(c.output, c.outputCapacity, total, 0, Growth::outputRecord)) return 66;
+  if (total < record.size() ||
+      (total > c.outputCapacity && !grow(c.output, c.outputCapacity, total, 0, Growth::outputRecord)))
+    return 66;
   char* bytes = c.output.get();
   if (!record.empty()) std::memcpy(bytes, record.data(), record.size());
   bytes[total - 2] = '\r';

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Long tables of one pattern repeated reach the second level of the index.
   if (!keys.empty() && (input[0] & 0x80)) {
     const std::size_t n = keys.size();
-    for (std::size_t i = 0; keys.size() < 40 * beamcorr::driver::kIndexBlock; ++i) keys.push_back(keys[i % n]);
+    for (std::size_t i = 0; keys.size() < 40 * beamcorr::driver::kBucketEntries; ++i) keys.push_back(keys[i % n]);
   }
 
   const beamcorr::driver::BeamIndex index(keys);
