@@ -19,11 +19,15 @@
 // when the fast conversion decides it (fastBinary32 in decimal_to_binary32.h;
 // a zero keeps its sign). Both return false, leaving the item alone, for the
 // general path to decide.
+//
+// The three are defined here, inline, as the reader calls them once per value.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "textio/decimal_to_binary32.h"
 
 namespace beamcorr::textio::detail {
 
@@ -37,8 +41,101 @@ struct ShortDecimal {
   bool integerForm;  // neither point nor exponent letter
 };
 
-bool scanShortDecimal(std::string_view rest, ShortDecimal& value);
-bool shortInteger(const ShortDecimal& value, std::int32_t& item);
-bool shortReal(const ShortDecimal& value, float& item);
+namespace short_decimal {
+
+inline constexpr std::ptrdiff_t kMaxSignificant = 19;  // every 19-digit significand fits 64 bits
+inline constexpr int kMaxExponentDigits = 5;
+
+inline unsigned digitValue(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+inline bool isExponentLetter(char c) {
+  // E, D, Q in either case: setting bit 5 folds the capitals onto the small letters.
+  const char small = static_cast<char>(c | 0x20);
+  return small == 'e' || small == 'd' || small == 'q';
+}
+inline bool endsValue(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+
+// Accumulates the digits from p on, modulo 2^64; returns where they stop.
+inline const char* digitRun(const char* p, const char* end, std::uint64_t& significand) {
+  for (; p != end; ++p) {
+    const unsigned digit = digitValue(*p);
+    if (digit >= 10) break;
+    significand = significand * 10 + digit;
+  }
+  return p;
+}
+
+}  // namespace short_decimal
+
+inline bool scanShortDecimal(std::string_view rest, ShortDecimal& value) {
+  using namespace short_decimal;
+  const char* p = rest.data();
+  const char* const end = p + rest.size();
+  if (p == end) return false;
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+
+  // The integer digits, then the fraction digits behind a point. The digits
+  // accumulate modulo 2^64; the count of significant digits says whether
+  // that is exact.
+  const char* const start = p;
+  std::uint64_t significand = 0;
+  p = digitRun(p, end, significand);
+  std::ptrdiff_t digits = p - start;
+  int exponent10 = 0;
+  bool integerForm = true;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    p = digitRun(p, end, significand);
+    exponent10 = -static_cast<int>(p - fraction);
+    digits += p - fraction;
+    integerForm = false;
+  }
+  if (digits == 0) return false;
+  if (digits > kMaxSignificant) {  // leading zeros do not count
+    std::ptrdiff_t leadingZeros = 0;
+    for (const char* q = start; q != p && (*q == '0' || *q == '.'); ++q) leadingZeros += *q == '0' ? 1 : 0;
+    if (digits - leadingZeros > kMaxSignificant) return false;
+  }
+
+  if (p != end && *p != ' ') {  // a blank is the usual end
+    if (isExponentLetter(*p)) {
+      integerForm = false;
+      ++p;
+      bool negativeExponent = false;
+      if (p != end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+      const char* const digitsStart = p;
+      int exponent = 0;
+      for (; p != end && digitValue(*p) < 10; ++p) {
+        if (p - digitsStart == kMaxExponentDigits) return false;
+        exponent = exponent * 10 + static_cast<int>(digitValue(*p));
+      }
+      if (p == digitsStart) return false;
+      exponent10 += negativeExponent ? -exponent : exponent;
+    }
+    if (p != end && !endsValue(*p)) return false;
+  }
+
+  value.length = static_cast<std::size_t>(p - rest.data());
+  value.significand = significand;
+  value.exponent10 = exponent10;
+  value.negative = negative;
+  value.integerForm = integerForm;
+  return true;
+}
+
+inline bool shortInteger(const ShortDecimal& value, std::int32_t& item) {
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;  // magnitude of the most negative
+  if (!value.integerForm || value.significand > (value.negative ? kLimit : kLimit - 1)) return false;
+  const auto magnitude = static_cast<std::int64_t>(value.significand);
+  item = static_cast<std::int32_t>(value.negative ? -magnitude : magnitude);
+  return true;
+}
+
+inline bool shortReal(const ShortDecimal& value, float& item) {
+  float magnitude = 0.0f;
+  if (value.significand != 0 && !fastBinary32(value.significand, value.exponent10, magnitude)) return false;
+  item = value.negative ? -magnitude : magnitude;
+  return true;
+}
 
 }  // namespace beamcorr::textio::detail
