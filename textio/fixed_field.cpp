@@ -117,6 +117,13 @@ int takeFields(std::string_view record, FieldFormat format, std::span<const Inpu
 }
 
 int takeRecord(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
+  // A whole line into one character item (A or Aw): that one field, without the walk.
+  if (format.size() == 1 && isCharacter(format[0].kind) && format[0].repeat > 0 && items.size() == 1 &&
+      items[0].kind == InputItem::Kind::character) {
+    const std::size_t width = fieldWidth(format[0], items[0].length);
+    takeCharacterField(record.substr(0, width), width, items[0]);
+    return 0;
+  }
   // Only an integer field can fail; a list without one needs no checking walk.
   const bool canFail =
       std::any_of(format.begin(), format.end(), [](const FieldEdit& edit) { return edit.kind == Kind::integer; });

@@ -348,18 +348,19 @@ int readRecord(int channel, RecordMode mode, std::string_view& record) {
   Channel* slotted = slot(channel);
   if (slotted == nullptr) return 39;
   Channel& c = *slotted;
-  bindOnFirstUse(channel, c);
+  if (c.state == State::unbound) bindOnFirstUse(channel, c);
   if (c.state != State::bound || !c.canRead) return keepError(c, EBADF, 39);
   if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return 98;
 
+  std::size_t start = 0, stop = 0;  // the record in the buffer, its LF excluded
   for (;;) {
     const char* data = c.buffer.get();
     const void* lf = std::memchr(data + c.scanned, '\n', c.end - c.scanned);
     if (lf != nullptr) {
-      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-      std::size_t start = c.begin;
-      c.begin = c.scanned = at + 1;
-      return deliver(c, mode, start, at, record);
+      start = c.begin;
+      stop = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+      c.begin = c.scanned = stop + 1;
+      break;
     }
     c.scanned = c.end;
 
@@ -388,12 +389,14 @@ int readRecord(int channel, RecordMode mode, std::string_view& record) {
     if (got < 0 && error != EPIPE) return keepError(c, error, 39);
     if (got <= 0) {
       if (c.end == c.begin) return kEndOfFileFailure;
-      std::size_t start = c.begin, stop = c.end;
+      start = c.begin;
+      stop = c.end;
       c.begin = c.scanned = c.end;
-      return deliver(c, mode, start, stop, record);
+      break;
     }
     c.end += static_cast<std::size_t>(got);
   }
+  return deliver(c, mode, start, stop, record);
 }
 
 int writeRecord(int channel, std::string_view record) {
