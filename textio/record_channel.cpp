@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // record_channel.cpp - the channel table, connection, record reads and writes.
 //
-// Every operating-system call goes through platform::current(). One mutex
-// guards the table: writeRecord holds it for the whole record (all pieces and
-// the cut), so closeAll from the interrupt thread never tears a record.
+// Every operating-system call goes through platform::current(). One lock
+// (record_lock.h) guards the table: writeRecord holds it for the whole record
+// (all pieces and the cut), so closeAll from the interrupt thread never tears
+// a record.
 // readRecord releases it around the blocking read itself, and connect around
 // the open of a FIFO that waits for its other end, so an interrupt at a prompt
 // or at such an open is not held up; closeAll never frees a buffer, only
@@ -28,6 +29,7 @@
 
 #include "textio/channel_name.h"
 #include "textio/platform.h"
+#include "textio/record_lock.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -74,7 +76,7 @@ struct Channel {
 };
 
 struct Table {
-  std::timed_mutex mutex;
+  RecordLock mutex;
   // Callers of closeAll waiting for the mutex. A writer that sees one writes
   // nothing more, so a run that writes records back to back cannot keep an
   // interrupt waiting for the lock.
@@ -230,7 +232,7 @@ bool opensOneWay(const std::string& path) {
   return S_ISCHR(status.st_mode) && !nullDeviceOrTerminal(status.st_rdev);
 }
 
-using TableLock = std::unique_lock<std::timed_mutex>;
+using TableLock = std::unique_lock<RecordLock>;
 
 // A missing file is created only for OpenStatus::openOrCreate; for an
 // existing-only connection the platform's ENOENT becomes failure 29.
