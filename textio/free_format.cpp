@@ -56,6 +56,21 @@ struct Progress {
   bool served = false;  // a value was read: the comma rule looks back at it
 };
 
+template <bool BlankEnded>
+bool scan(std::string_view rest, detail::ShortDecimal& value) {
+  return BlankEnded ? detail::scanShortDecimalBlankEnded(rest, value) : detail::scanShortDecimal(rest, value);
+}
+
+template <bool FromChannel, bool BlankEnded>
+bool servePlain(std::string_view record, std::span<const FreeItem> items, Progress& at);
+
+// servePlain for the record at hand.
+template <bool FromChannel>
+bool servePlainRecord(std::string_view record, std::span<const FreeItem> items, Progress& at) {
+  if (!record.empty() && record.back() == ' ') return servePlain<FromChannel, true>(record, items, at);
+  return servePlain<FromChannel, false>(record, items, at);
+}
+
 // Skips the blanks from p on: space, tab, LF, and CR in channel records.
 template <bool FromChannel>
 const char* skipBlanks(const char* p, const char* end) {
@@ -69,8 +84,9 @@ const char* skipBlanks(const char* p, const char* end) {
 
 // Serves numeric elements while each value, after blanks within `record`, is
 // one that scanShortDecimal takes and shortInteger or shortReal stores;
-// returns whether every item was served.
-template <bool FromChannel>
+// returns whether every item was served. BlankEnded: the record's last
+// character is a space.
+template <bool FromChannel, bool BlankEnded>
 bool servePlain(std::string_view record, std::span<const FreeItem> items, Progress& at) {
   const char* const data = record.data();
   const char* const end = data + record.size();
@@ -85,7 +101,7 @@ bool servePlain(std::string_view record, std::span<const FreeItem> items, Progre
       p = skipBlanks<FromChannel>(p, end);
       detail::ShortDecimal value;
       const bool stored =
-          p != end && detail::scanShortDecimal(std::string_view(p, static_cast<std::size_t>(end - p)), value) &&
+          p != end && scan<BlankEnded>(std::string_view(p, static_cast<std::size_t>(end - p)), value) &&
           (integer ? detail::shortInteger(value, static_cast<std::int32_t*>(item.target)[i])
                    : detail::shortReal(value, static_cast<float*>(item.target)[i]));
       if (!stored) {
@@ -339,14 +355,14 @@ int outcome(int error, bool handlesErrors, bool handlesEndOfFile, int channel) {
 int readFree(int channel, std::span<const FreeItem> items, bool handlesErrors, bool handlesEndOfFile) {
   std::string_view record;
   int error = readRecord(channel, RecordMode::freeFormat, record);
-  if (Progress at; error == 0 && !servePlain<true>(record, items, at)) error = Reader(channel, record).run(items, at);
+  if (Progress at; error == 0 && !servePlainRecord<true>(record, items, at)) error = Reader(channel, record).run(items, at);
   return outcome(error, handlesErrors, handlesEndOfFile, channel);
 }
 
 int readFreeFromMemory(std::string_view record, std::span<const FreeItem> items, bool handlesErrors,
                        bool handlesEndOfFile) {
   int error = 0;
-  if (Progress at; !servePlain<false>(record, items, at)) error = Reader(record).run(items, at);
+  if (Progress at; !servePlainRecord<false>(record, items, at)) error = Reader(record).run(items, at);
   return outcome(error, handlesErrors, handlesEndOfFile, kInternalChannel);
 }
 

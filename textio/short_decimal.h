@@ -20,7 +20,11 @@
 // a zero keeps its sign). Both return false, leaving the item alone, for the
 // general path to decide.
 //
-// The three are defined here, inline, as the reader calls them once per value.
+// scanShortDecimalBlankEnded is scanShortDecimal for a `rest` whose last
+// character is a space (as in a record padded with blanks), where no part of
+// a value can run to the end of the text, so the scan never tests for it.
+//
+// These are defined here, inline, as the reader calls them once per value.
 #pragma once
 
 #include <cstddef>
@@ -55,8 +59,11 @@ inline bool isExponentLetter(char c) {
 inline bool endsValue(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
 
 // Accumulates the digits from p on, modulo 2^64; returns where they stop.
-inline const char* digitRun(const char* p, const char* end, std::uint64_t& significand) {
-  for (; p != end; ++p) {
+// With BlankEnded the text ends in a space, so a run of digits stops before
+// its end without looking at it.
+template <bool BlankEnded>
+const char* digitRun(const char* p, const char* end, std::uint64_t& significand) {
+  for (; BlankEnded || p != end; ++p) {
     const unsigned digit = digitValue(*p);
     if (digit >= 10) break;
     significand = significand * 10 + digit;
@@ -64,13 +71,14 @@ inline const char* digitRun(const char* p, const char* end, std::uint64_t& signi
   return p;
 }
 
-}  // namespace short_decimal
-
-inline bool scanShortDecimal(std::string_view rest, ShortDecimal& value) {
-  using namespace short_decimal;
-  const char* p = rest.data();
-  const char* const end = p + rest.size();
-  if (p == end) return false;
+// The scan; BlankEnded: the last character of [p, end) is a space, which
+// stops every part of a value before the end (so p != end always holds).
+// Always inlined: the reader's loop keeps the value in registers.
+template <bool BlankEnded>
+[[gnu::always_inline]] inline bool scan(const char* const begin, const char* const end, ShortDecimal& value) {
+  const auto more = [end](const char* at) { return BlankEnded || at != end; };
+  const char* p = begin;
+  if (!more(p)) return false;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
 
@@ -79,13 +87,13 @@ inline bool scanShortDecimal(std::string_view rest, ShortDecimal& value) {
   // that is exact.
   const char* const start = p;
   std::uint64_t significand = 0;
-  p = digitRun(p, end, significand);
+  p = digitRun<BlankEnded>(p, end, significand);
   std::ptrdiff_t digits = p - start;
   int exponent10 = 0;
   bool integerForm = true;
-  if (p != end && *p == '.') {
+  if (more(p) && *p == '.') {
     const char* const fraction = ++p;
-    p = digitRun(p, end, significand);
+    p = digitRun<BlankEnded>(p, end, significand);
     exponent10 = -static_cast<int>(p - fraction);
     digits += p - fraction;
     integerForm = false;
@@ -97,30 +105,42 @@ inline bool scanShortDecimal(std::string_view rest, ShortDecimal& value) {
     if (digits - leadingZeros > kMaxSignificant) return false;
   }
 
-  if (p != end && *p != ' ') {  // a blank is the usual end
+  if (more(p) && *p != ' ') {  // a blank is the usual end
     if (isExponentLetter(*p)) {
       integerForm = false;
       ++p;
       bool negativeExponent = false;
-      if (p != end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+      if (more(p) && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
       const char* const digitsStart = p;
       int exponent = 0;
-      for (; p != end && digitValue(*p) < 10; ++p) {
+      for (; more(p) && digitValue(*p) < 10; ++p) {
         if (p - digitsStart == kMaxExponentDigits) return false;
         exponent = exponent * 10 + static_cast<int>(digitValue(*p));
       }
       if (p == digitsStart) return false;
       exponent10 += negativeExponent ? -exponent : exponent;
     }
-    if (p != end && !endsValue(*p)) return false;
+    if (more(p) && !endsValue(*p)) return false;
   }
 
-  value.length = static_cast<std::size_t>(p - rest.data());
+  value.length = static_cast<std::size_t>(p - begin);
   value.significand = significand;
   value.exponent10 = exponent10;
   value.negative = negative;
   value.integerForm = integerForm;
   return true;
+}
+
+}  // namespace short_decimal
+
+inline bool scanShortDecimal(std::string_view rest, ShortDecimal& value) {
+  return short_decimal::scan<false>(rest.data(), rest.data() + rest.size(), value);
+}
+
+// The same for a `rest` whose last character is a space (a record padded
+// with blanks): the scan never needs to test for the end of the text.
+inline bool scanShortDecimalBlankEnded(std::string_view rest, ShortDecimal& value) {
+  return short_decimal::scan<true>(rest.data(), rest.data() + rest.size(), value);
 }
 
 inline bool shortInteger(const ShortDecimal& value, std::int32_t& item) {
