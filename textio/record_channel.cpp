@@ -346,10 +346,10 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
 
 int readRecord(int channel, RecordMode mode, std::string_view& record) {
   record = {};
-  std::unique_lock lock(table().mutex);
-  Channel* slotted = slot(channel);
-  if (slotted == nullptr) return 39;
-  Channel& c = *slotted;
+  if (channel < 0 || channel >= kChannelCount) return 39;
+  Table& t = table();
+  std::unique_lock lock(t.mutex);
+  Channel& c = t.channels[static_cast<std::size_t>(channel)];
   if (c.state == State::unbound) bindOnFirstUse(channel, c);
   if (c.state != State::bound || !c.canRead) return keepError(c, EBADF, 39);
   if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return 98;
