@@ -298,14 +298,17 @@ void returnWaitingBytes(Channel& c) {
   c.end = c.scanned = c.begin;
 }
 
-int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop, std::string_view& record) {
+// Hands out the record [start, stop) of the buffer (its LF already passed).
+// Inlined into both paths of readRecord: it is part of every record read.
+[[gnu::always_inline]] inline int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop,
+                                          std::string_view& record) {
   const char* data = c.buffer.get();
   if (mode == RecordMode::fixedField) {
     if (stop > start && data[stop - 1] == '\r') --stop;
   } else {
     while (stop > start && data[stop - 1] == '\r') --stop;
   }
-  returnWaitingBytes(c);
+  if (c.standardInput) returnWaitingBytes(c);
   if (stop - start == 1 && data[start] == '\x1a') {
     record = {};
     return kEndOfFileFailure;
@@ -344,12 +347,12 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
   return openByName(channel, c, c.name, openStatus, lock);
 }
 
-int readRecord(int channel, RecordMode mode, std::string_view& record) {
-  record = {};
-  if (channel < 0 || channel >= kChannelCount) return 39;
-  Table& t = table();
-  std::unique_lock lock(t.mutex);
-  Channel& c = t.channels[static_cast<std::size_t>(channel)];
+namespace {
+
+// readRecord once the next record is not yet whole in the buffer (or the
+// channel is not ready for reading): binds, checks, reads from the platform.
+[[gnu::noinline]] int readFromPlatform(int channel, Channel& c, RecordMode mode, std::string_view& record,
+                                       std::unique_lock<RecordLock>& lock) {
   if (c.state == State::unbound) bindOnFirstUse(channel, c);
   if (c.state != State::bound || !c.canRead) return keepError(c, EBADF, 39);
   if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return 98;
@@ -399,6 +402,27 @@ int readRecord(int channel, RecordMode mode, std::string_view& record) {
     c.end += static_cast<std::size_t>(got);
   }
   return deliver(c, mode, start, stop, record);
+}
+
+}  // namespace
+
+int readRecord(int channel, RecordMode mode, std::string_view& record) {
+  record = {};
+  if (channel < 0 || channel >= kChannelCount) return 39;
+  Table& t = table();
+  std::unique_lock lock(t.mutex);
+  Channel& c = t.channels[static_cast<std::size_t>(channel)];
+  // The common case: a channel ready for reading whose next LF is already in the buffer.
+  if (c.state == State::bound && c.canRead && c.buffer) {
+    const char* data = c.buffer.get();
+    if (const void* lf = std::memchr(data + c.scanned, '\n', c.end - c.scanned); lf != nullptr) {
+      const std::size_t start = c.begin;
+      const auto stop = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+      c.begin = c.scanned = stop + 1;
+      return deliver(c, mode, start, stop, record);
+    }
+  }
+  return readFromPlatform(channel, c, mode, record, lock);
 }
 
 int writeRecord(int channel, std::string_view record) {
