@@ -11,11 +11,10 @@
 // the same side of every halfway point. Numbers far outside the range are
 // settled before the copy so that the exponent stays small.
 //
-// Fast path for binary32: fastBinary32 (in the header), tried first for a value of at
-// most 19 significant digits.
+// Fast path for binary32: fastBinary32 (defined in the header), tried first
+// for a value of at most 19 significant digits.
 #include "textio/decimal_to_binary32.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>

@@ -355,7 +355,8 @@ int outcome(int error, bool handlesErrors, bool handlesEndOfFile, int channel) {
 int readFree(int channel, std::span<const FreeItem> items, bool handlesErrors, bool handlesEndOfFile) {
   std::string_view record;
   int error = readRecord(channel, RecordMode::freeFormat, record);
-  if (Progress at; error == 0 && !servePlainRecord<true>(record, items, at)) error = Reader(channel, record).run(items, at);
+  if (Progress at; error == 0 && !servePlainRecord<true>(record, items, at))
+    error = Reader(channel, record).run(items, at);
   return outcome(error, handlesErrors, handlesEndOfFile, channel);
 }
 

@@ -352,7 +352,7 @@ namespace {
 // readRecord once the next record is not yet whole in the buffer (or the
 // channel is not ready for reading): binds, checks, reads from the platform.
 [[gnu::noinline]] int readFromPlatform(int channel, Channel& c, RecordMode mode, std::string_view& record,
-                                       std::unique_lock<RecordLock>& lock) {
+                                       TableLock& lock) {
   if (c.state == State::unbound) bindOnFirstUse(channel, c);
   if (c.state != State::bound || !c.canRead) return keepError(c, EBADF, 39);
   if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return 98;
@@ -410,7 +410,7 @@ int readRecord(int channel, RecordMode mode, std::string_view& record) {
   record = {};
   if (channel < 0 || channel >= kChannelCount) return 39;
   Table& t = table();
-  std::unique_lock lock(t.mutex);
+  TableLock lock(t.mutex);
   Channel& c = t.channels[static_cast<std::size_t>(channel)];
   // The common case: a channel ready for reading whose next LF is already in the buffer.
   if (c.state == State::bound && c.canRead && c.buffer) {
