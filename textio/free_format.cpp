@@ -82,6 +82,27 @@ const char* skipBlanks(const char* p, const char* end) {
   return p;
 }
 
+// Stores one short decimal into an element of a numeric item.
+bool store(const detail::ShortDecimal& value, std::int32_t& element) { return detail::shortInteger(value, element); }
+bool store(const detail::ShortDecimal& value, float& element) { return detail::shortReal(value, element); }
+
+// The elements of one numeric item from p on; returns how many were served
+// (all when every value is plain) and leaves p behind the last of them.
+template <bool FromChannel, bool BlankEnded, typename Element>
+std::size_t plainElements(const char*& p, const char* end, Element* elements, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* const at = skipBlanks<FromChannel>(p, end);
+    detail::ShortDecimal value;
+    if (at == end || !scan<BlankEnded>(std::string_view(at, static_cast<std::size_t>(end - at)), value) ||
+        !store(value, elements[i])) {
+      p = at;
+      return i;
+    }
+    p = at + value.length;
+  }
+  return count;
+}
+
 // Serves numeric elements while each value, after blanks within `record`, is
 // one that scanShortDecimal takes and shortInteger or shortReal stores;
 // returns whether every item was served. BlankEnded: the record's last
@@ -96,20 +117,14 @@ bool servePlain(std::string_view record, std::span<const FreeItem> items, Progre
   for (; k < items.size(); ++k) {
     const FreeItem& item = items[k];
     if (item.kind == FreeItem::Kind::character) break;
-    const bool integer = item.kind == FreeItem::Kind::integer;
-    for (std::size_t i = 0; i < item.count; ++i) {
-      p = skipBlanks<FromChannel>(p, end);
-      detail::ShortDecimal value;
-      const bool stored =
-          p != end && scan<BlankEnded>(std::string_view(p, static_cast<std::size_t>(end - p)), value) &&
-          (integer ? detail::shortInteger(value, static_cast<std::int32_t*>(item.target)[i])
-                   : detail::shortReal(value, static_cast<float*>(item.target)[i]));
-      if (!stored) {
-        at = {k, i, static_cast<std::size_t>(p - data), served};
-        return false;
-      }
-      p += value.length;
-      served = true;
+    const std::size_t done =
+        item.kind == FreeItem::Kind::integer
+            ? plainElements<FromChannel, BlankEnded>(p, end, static_cast<std::int32_t*>(item.target), item.count)
+            : plainElements<FromChannel, BlankEnded>(p, end, static_cast<float*>(item.target), item.count);
+    served = served || done > 0;
+    if (done < item.count) {
+      at = {k, done, static_cast<std::size_t>(p - data), served};
+      return false;
     }
   }
   at = {k, 0, static_cast<std::size_t>(p - data), served};
