@@ -88,16 +88,12 @@ template <bool BlankEnded>
   const char* const start = p;
   std::uint64_t significand = 0;
   p = digitRun<BlankEnded>(p, end, significand);
-  std::ptrdiff_t digits = p - start;
-  int exponent10 = 0;
-  bool integerForm = true;
+  const char* point = nullptr;
   if (more(p) && *p == '.') {
-    const char* const fraction = ++p;
-    p = digitRun<BlankEnded>(p, end, significand);
-    exponent10 = -static_cast<int>(p - fraction);
-    digits += p - fraction;
-    integerForm = false;
+    point = p;
+    p = digitRun<BlankEnded>(p + 1, end, significand);
   }
+  const std::ptrdiff_t digits = (p - start) - (point != nullptr ? 1 : 0);
   if (digits == 0) return false;
   if (digits > kMaxSignificant) {  // leading zeros do not count
     std::ptrdiff_t leadingZeros = 0;
@@ -105,6 +101,8 @@ template <bool BlankEnded>
     if (digits - leadingZeros > kMaxSignificant) return false;
   }
 
+  int exponent10 = point != nullptr ? -static_cast<int>(p - point - 1) : 0;
+  bool integerForm = point == nullptr;
   if (more(p) && *p != ' ') {  // a blank is the usual end
     if (isExponentLetter(*p)) {
       integerForm = false;
