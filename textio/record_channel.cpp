@@ -85,7 +85,7 @@ struct Table {
 };
 
 // Never destroyed: the interrupt thread may still use it while the process exits.
-Table& table() {
+[[gnu::always_inline]] inline Table& table() {
   static Table& t = *new Table;
   return t;
 }
