@@ -12,9 +12,8 @@ BeamTable::BeamTable() = default;
 
 void readBeamTable(BeamTable& table) {
   for (;;) {
-    float key = 0.0f;
-    float factor = 0.0f;
-    const textio::FreeItem items[] = {textio::FreeItem::real(&key), textio::FreeItem::real(&factor)};
+    float entry[2] = {0.0f, 0.0f};  // key, then factor: one run of two reals
+    const textio::FreeItem items[] = {textio::FreeItem::reals(entry, 2)};
     const int status = textio::readFree(textio::kBeamChannel, items, true, true);
     if (status < 0) break;
     // A value the reader cannot take still makes an entry; a failure to read
@@ -27,8 +26,8 @@ void readBeamTable(BeamTable& table) {
       table.beamKey.reserve(room);
       table.beamFactor.reserve(room);
     }
-    table.beamKey.push_back(key);
-    table.beamFactor.push_back(factor);
+    table.beamKey.push_back(entry[0]);
+    table.beamFactor.push_back(entry[1]);
     ++table.beamCount;
   }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ TEST(FreeFormatDataLine, Examples) {
       {"1\t2 \n 3 1 2 3 4 5 6 7", 0, {1, 2, 3}, {1, 2, 3, 4, 5, 6, 7}},  // tab and LF are blanks
       {"1 2\n3 1 2 3 4 5 6 7", 59, {1, o32, o32}, {o, o, o, o, o, o, o}},  // but LF does not end a number
       {"1 2 3 4*1.5 3*", 0, {1, 2, 3}, {1.5f, 1.5f, 1.5f, 1.5f, o, o, o}},
+      // plain values, then forms that only the general path takes, inside the run of reals
+      {"1 2 3 1.5 2.5 2*4 6,,8", 0, {1, 2, 3}, {1.5f, 2.5f, 4, 4, 6, o, 8}},
+      {"1 2 3 1.5 2.5 1e99 6 7 8", 64, {1, 2, 3}, {1.5f, 2.5f, std::numeric_limits<float>::infinity(), o, o, o, o}},
   };
   for (const Case& c : cases) {
     DataLine line;

@@ -58,6 +58,20 @@ bool compare(std::string_view rest, bool integerItem) {
   return true;
 }
 
+// The scan for a text that ends in a space must read exactly as the plain one.
+void compareBlankEnded(const std::string& text) {
+  const std::string padded = text + ' ';
+  detail::ShortDecimal plain{}, blankEnded{};
+  const bool taken = detail::scanShortDecimal(padded, plain);
+  ASSERT_EQ(detail::scanShortDecimalBlankEnded(padded, blankEnded), taken) << '"' << padded << '"';
+  if (!taken) return;
+  EXPECT_EQ(blankEnded.length, plain.length) << '"' << padded << '"';
+  EXPECT_EQ(blankEnded.significand, plain.significand) << '"' << padded << '"';
+  EXPECT_EQ(blankEnded.exponent10, plain.exponent10) << '"' << padded << '"';
+  EXPECT_EQ(blankEnded.negative, plain.negative) << '"' << padded << '"';
+  EXPECT_EQ(blankEnded.integerForm, plain.integerForm) << '"' << padded << '"';
+}
+
 using ShortDecimalInRunMode = RunFloatingPointMode;
 
 TEST_F(ShortDecimalInRunMode, TakesTheCommonFormsOnly) {
@@ -88,6 +102,7 @@ TEST_F(ShortDecimalInRunMode, TakesTheCommonFormsOnly) {
     }
     compare(c.text, false);
     compare(c.text, true);
+    compareBlankEnded(c.text);
   }
 }
 
@@ -114,6 +129,7 @@ TEST_F(ShortDecimalInRunMode, RandomTextsAgreeWithTheGeneralPath) {
     const std::size_t length = 1 + random() % 24;
     for (std::size_t k = 0; k < length; ++k) text += kAlphabet[random() % (sizeof kAlphabet - 1)];
     stored += compare(text, i % 4 == 0) ? 1 : 0;
+    compareBlankEnded(text);
     if (HasFailure()) return;
   }
   for (int i = 0; i < 400000; ++i) {  // well-formed short values with exponents near the fast bounds

@@ -11,11 +11,10 @@
 // the same side of every halfway point. Numbers far outside the range are
 // settled before the copy so that the exponent stays small.
 //
-// Fast path for binary32: fastBinary32 below, tried first for a value of at
-// most 19 significant digits.
+// Fast path for binary32: fastBinary32 (defined in the header), tried first
+// for a value of at most 19 significant digits.
 #include "textio/decimal_to_binary32.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -26,9 +25,6 @@ namespace beamcorr::textio::detail {
 namespace {
 
 constexpr std::size_t kKeptDigits = 800;
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 53;
 
 template <typename Float>
 Float signedZero(bool negative) {
@@ -97,17 +93,6 @@ Conversion<Float> convert(const DecimalParts& number) {
 }
 
 }  // namespace
-
-bool fastBinary32(std::uint64_t significand, std::int64_t exponent10, float& magnitude) {
-  if (significand == 0 || significand > kExactSignificand || exponent10 < -22 || exponent10 > 22) return false;
-  const auto w = static_cast<double>(significand);
-  const double once = exponent10 < 0 ? w / kExactPowers[-exponent10] : w * kExactPowers[exponent10];
-  // The 29 bits below the last binary32 place read 1000...0 at a halfway point.
-  constexpr std::uint64_t kBelowBinary32 = (std::uint64_t{1} << 29) - 1;
-  if ((std::bit_cast<std::uint64_t>(once) & kBelowBinary32) == std::uint64_t{1} << 28) return false;
-  magnitude = static_cast<float>(once);
-  return true;
-}
 
 Conversion<float> toBinary32(const DecimalParts& number) { return convert<float>(number); }
 Conversion<double> toBinary64(const DecimalParts& number) { return convert<double>(number); }

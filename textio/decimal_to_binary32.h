@@ -20,6 +20,7 @@
 // buffer is on the stack.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -44,6 +45,10 @@ struct Conversion {
 
 Conversion<float> toBinary32(const DecimalParts& number);
 
+// The powers of ten that binary64 holds exactly.
+inline constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The fast conversion of a nonzero significand * 10^exponent10 to the nearest
 // binary32 magnitude, for significand <= 2^53 and |exponent10| <= 22: both
 // are exact binary64 values, so one binary64 multiplication or division gives
@@ -55,7 +60,19 @@ Conversion<float> toBinary32(const DecimalParts& number);
 // 1e-22, at most 2^53 * 10^22 < 2^127), so flush-to-zero and
 // denormals-are-zero cannot change the result. Returns false outside these
 // bounds as well.
-bool fastBinary32(std::uint64_t significand, std::int64_t exponent10, float& magnitude);
+// Defined here, inline, as the reader calls it once per value.
+inline bool fastBinary32(std::uint64_t significand, std::int64_t exponent10, float& magnitude) {
+  constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 53;
+  if (significand == 0 || significand > kExactSignificand || exponent10 < -22 || exponent10 > 22) return false;
+  const auto w = static_cast<double>(significand);
+  const double once = exponent10 < 0 ? w / kExactPowers[-exponent10] : w * kExactPowers[exponent10];
+  // The 29 bits below the last binary32 place read 1000...0 at a halfway point.
+  constexpr std::uint64_t kBelowBinary32 = (std::uint64_t{1} << 29) - 1;
+  if ((std::bit_cast<std::uint64_t>(once) & kBelowBinary32) == std::uint64_t{1} << 28) return false;
+  magnitude = static_cast<float>(once);
+  return true;
+}
+
 Conversion<double> toBinary64(const DecimalParts& number);
 
 }  // namespace beamcorr::textio::detail

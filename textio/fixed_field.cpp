@@ -118,13 +118,26 @@ int takeFields(std::string_view record, FieldFormat format, std::span<const Inpu
   return failure;
 }
 
-int takeRecord(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
+// The walk over the whole list; kept apart so that the single copy below
+// does not pay for its set-up.
+[[gnu::noinline]] int takeListed(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
   // Only an integer field can fail; a list without one needs no checking walk.
   const bool canFail =
       std::any_of(format.begin(), format.end(), [](const FieldEdit& edit) { return edit.kind == Kind::integer; });
   if (const int failure = canFail ? takeFields(record, format, items, false) : 0; failure != 0) return failure;
   takeFields(record, format, items, true);
   return 0;
+}
+
+int takeRecord(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
+  // A whole line into one character item (A or Aw): that one field, without the walk.
+  if (format.size() == 1 && isCharacter(format[0].kind) && format[0].repeat > 0 && items.size() == 1 &&
+      items[0].kind == InputItem::Kind::character) {
+    const std::size_t width = fieldWidth(format[0], items[0].length);
+    takeCharacterField(record.substr(0, width), width, items[0]);
+    return 0;
+  }
+  return takeListed(record, format, items);
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 // for quoted values. Numeric and undelimited values are used where they stand
 // in the record; a record is fetched only when a value is sought past its end,
 // so a pending value is still valid while its repeat count is served.
+//
+// Most statements hold nothing but short decimals separated by blanks.
+// servePlain takes those first, without a Reader; at the first element whose
+// value is anything else (or lies beyond the record) the Reader takes over
+// from there, in the state the general path would have reached: the cursor
+// after the last value, that value the last thing met, no slash, no repeat.
 #include "textio/free_format.h"
 
 #include <cstring>
@@ -37,23 +43,114 @@ struct Value {
   detail::NumberToken token;  // numeric only
 };
 
+std::size_t elementSize(FreeItem::Kind kind) {
+  return kind == FreeItem::Kind::integer ? sizeof(std::int32_t) : sizeof(float);
+}
+
+// How far servePlain got: the items before `item` and the elements of `item`
+// before `element` are served, the cursor stands at `pos` of the record.
+struct Progress {
+  std::size_t item = 0;
+  std::size_t element = 0;
+  std::size_t pos = 0;
+  bool served = false;  // a value was read: the comma rule looks back at it
+};
+
+template <bool BlankEnded>
+bool scan(std::string_view rest, detail::ShortDecimal& value) {
+  return BlankEnded ? detail::scanShortDecimalBlankEnded(rest, value) : detail::scanShortDecimal(rest, value);
+}
+
+template <bool FromChannel, bool BlankEnded>
+bool servePlain(std::string_view record, std::span<const FreeItem> items, Progress& at);
+
+// servePlain for the record at hand.
+template <bool FromChannel>
+bool servePlainRecord(std::string_view record, std::span<const FreeItem> items, Progress& at) {
+  if (!record.empty() && record.back() == ' ') return servePlain<FromChannel, true>(record, items, at);
+  return servePlain<FromChannel, false>(record, items, at);
+}
+
+// Skips the blanks from p on: space, tab, LF, and CR in channel records.
+template <bool FromChannel>
+const char* skipBlanks(const char* p, const char* end) {
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c == ' ') continue;
+    if (static_cast<unsigned char>(c) > ' ' || !(c == '\t' || c == '\n' || (FromChannel && c == '\r'))) break;
+  }
+  return p;
+}
+
+// Stores one short decimal into an element of a numeric item.
+bool store(const detail::ShortDecimal& value, std::int32_t& element) { return detail::shortInteger(value, element); }
+bool store(const detail::ShortDecimal& value, float& element) { return detail::shortReal(value, element); }
+
+// The elements of one numeric item from p on; returns how many were served
+// (all when every value is plain) and leaves p behind the last of them.
+template <bool FromChannel, bool BlankEnded, typename Element>
+std::size_t plainElements(const char*& p, const char* end, Element* elements, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* const at = skipBlanks<FromChannel>(p, end);
+    detail::ShortDecimal value;
+    if (at == end || !scan<BlankEnded>(std::string_view(at, static_cast<std::size_t>(end - at)), value) ||
+        !store(value, elements[i])) {
+      p = at;
+      return i;
+    }
+    p = at + value.length;
+  }
+  return count;
+}
+
+// Serves numeric elements while each value, after blanks within `record`, is
+// one that scanShortDecimal takes and shortInteger or shortReal stores;
+// returns whether every item was served. BlankEnded: the record's last
+// character is a space.
+template <bool FromChannel, bool BlankEnded>
+bool servePlain(std::string_view record, std::span<const FreeItem> items, Progress& at) {
+  const char* const data = record.data();
+  const char* const end = data + record.size();
+  const char* p = data;
+  bool served = false;
+  std::size_t k = 0;
+  for (; k < items.size(); ++k) {
+    const FreeItem& item = items[k];
+    if (item.kind == FreeItem::Kind::character) break;
+    const std::size_t done =
+        item.kind == FreeItem::Kind::integer
+            ? plainElements<FromChannel, BlankEnded>(p, end, static_cast<std::int32_t*>(item.target), item.count)
+            : plainElements<FromChannel, BlankEnded>(p, end, static_cast<float*>(item.target), item.count);
+    served = served || done > 0;
+    if (done < item.count) {
+      at = {k, done, static_cast<std::size_t>(p - data), served};
+      return false;
+    }
+  }
+  at = {k, 0, static_cast<std::size_t>(p - data), served};
+  return k == items.size();
+}
+
 class Reader {
  public:
-  explicit Reader(int channel) : channel_(channel), fromChannel_(true) {}
   explicit Reader(std::string_view memory) : record_(memory), fromChannel_(false) {}
+  // A channel statement whose first record is already fetched.
+  Reader(int channel, std::string_view record) : record_(record), channel_(channel), fromChannel_(true) {}
 
-  int run(std::span<const FreeItem> items) {
-    if (fromChannel_) {
-      if (int e = fetch()) return e;
-    }
-    for (const FreeItem& item : items) {
+  // Serves the items from where servePlain stopped.
+  int run(std::span<const FreeItem> items, const Progress& from) {
+    pos_ = from.pos;
+    last_ = from.served ? Last::value : Last::none;
+    std::size_t first = from.element;
+    for (std::size_t k = from.item; k < items.size(); ++k, first = 0) {
+      const FreeItem& item = items[k];
       if (item.kind == FreeItem::Kind::character) {
         if (int e = serve(item.kind, item.target, item.count)) return e;
         continue;
       }
-      const std::size_t size = item.kind == FreeItem::Kind::integer ? sizeof(std::int32_t) : sizeof(float);
-      char* element = static_cast<char*>(item.target);
-      for (std::size_t i = 0; i < item.count; ++i, element += size)
+      const std::size_t size = elementSize(item.kind);
+      char* element = static_cast<char*>(item.target) + first * size;
+      for (std::size_t i = first; i < item.count; ++i, element += size)
         if (int e = serve(item.kind, element, 0)) return e;
     }
     return 0;
@@ -271,14 +368,18 @@ int outcome(int error, bool handlesErrors, bool handlesEndOfFile, int channel) {
 }  // namespace
 
 int readFree(int channel, std::span<const FreeItem> items, bool handlesErrors, bool handlesEndOfFile) {
-  Reader reader(channel);
-  return outcome(reader.run(items), handlesErrors, handlesEndOfFile, channel);
+  std::string_view record;
+  int error = readRecord(channel, RecordMode::freeFormat, record);
+  if (Progress at; error == 0 && !servePlainRecord<true>(record, items, at))
+    error = Reader(channel, record).run(items, at);
+  return outcome(error, handlesErrors, handlesEndOfFile, channel);
 }
 
 int readFreeFromMemory(std::string_view record, std::span<const FreeItem> items, bool handlesErrors,
                        bool handlesEndOfFile) {
-  Reader reader(record);
-  return outcome(reader.run(items), handlesErrors, handlesEndOfFile, kInternalChannel);
+  int error = 0;
+  if (Progress at; !servePlainRecord<false>(record, items, at)) error = Reader(record).run(items, at);
+  return outcome(error, handlesErrors, handlesEndOfFile, kInternalChannel);
 }
 
 void writeFree(int channel, std::string_view value) {

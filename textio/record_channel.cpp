@@ -2,8 +2,9 @@
 // record_channel.cpp - the channel table, connection, record reads and writes.
 //
 // Every operating-system call goes through platform::current(). One lock
-// (channel_lock.h) guards the table: writeRecord holds it for the whole record (all pieces and
-// the cut), so closeAll from the interrupt thread never tears a record.
+// (record_lock.h) guards the table: writeRecord holds it for the whole record
+// (all pieces and the cut), so closeAll from the interrupt thread never tears
+// a record.
 // readRecord releases it around the blocking read itself, and connect around
 // the open of a FIFO that waits for its other end, so an interrupt at a prompt
 // or at such an open is not held up; closeAll never frees a buffer, only
@@ -26,9 +27,9 @@
 #include <new>
 #include <string>
 
-#include "textio/channel_lock.h"
 #include "textio/channel_name.h"
 #include "textio/platform.h"
+#include "textio/record_lock.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -75,7 +76,7 @@ struct Channel {
 };
 
 struct Table {
-  detail::ChannelLock mutex;
+  RecordLock mutex;
   // Callers of closeAll waiting for the mutex. A writer that sees one writes
   // nothing more, so a run that writes records back to back cannot keep an
   // interrupt waiting for the lock.
@@ -84,7 +85,7 @@ struct Table {
 };
 
 // Never destroyed: the interrupt thread may still use it while the process exits.
-Table& table() {
+[[gnu::always_inline]] inline Table& table() {
   static Table& t = *new Table;
   return t;
 }
@@ -231,7 +232,7 @@ bool opensOneWay(const std::string& path) {
   return S_ISCHR(status.st_mode) && !nullDeviceOrTerminal(status.st_rdev);
 }
 
-using TableLock = std::unique_lock<detail::ChannelLock>;
+using TableLock = std::unique_lock<RecordLock>;
 
 // A missing file is created only for OpenStatus::openOrCreate; for an
 // existing-only connection the platform's ENOENT becomes failure 29.
@@ -297,14 +298,17 @@ void returnWaitingBytes(Channel& c) {
   c.end = c.scanned = c.begin;
 }
 
-int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop, std::string_view& record) {
+// Hands out the record [start, stop) of the buffer (its LF already passed).
+// Inlined into both paths of readRecord: it is part of every record read.
+[[gnu::always_inline]] inline int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop,
+                                          std::string_view& record) {
   const char* data = c.buffer.get();
   if (mode == RecordMode::fixedField) {
     if (stop > start && data[stop - 1] == '\r') --stop;
   } else {
     while (stop > start && data[stop - 1] == '\r') --stop;
   }
-  returnWaitingBytes(c);
+  if (c.standardInput) returnWaitingBytes(c);
   if (stop - start == 1 && data[start] == '\x1a') {
     record = {};
     return kEndOfFileFailure;
@@ -343,24 +347,25 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
   return openByName(channel, c, c.name, openStatus, lock);
 }
 
-int readRecord(int channel, RecordMode mode, std::string_view& record) {
-  record = {};
-  std::unique_lock lock(table().mutex);
-  Channel* slotted = slot(channel);
-  if (slotted == nullptr) return 39;
-  Channel& c = *slotted;
-  bindOnFirstUse(channel, c);
+namespace {
+
+// readRecord once the next record is not yet whole in the buffer (or the
+// channel is not ready for reading): binds, checks, reads from the platform.
+[[gnu::noinline]] int readFromPlatform(int channel, Channel& c, RecordMode mode, std::string_view& record,
+                                       TableLock& lock) {
+  if (c.state == State::unbound) bindOnFirstUse(channel, c);
   if (c.state != State::bound || !c.canRead) return keepError(c, EBADF, 39);
   if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return 98;
 
+  std::size_t start = 0, stop = 0;  // the record in the buffer, its LF excluded
   for (;;) {
     const char* data = c.buffer.get();
     const void* lf = std::memchr(data + c.scanned, '\n', c.end - c.scanned);
     if (lf != nullptr) {
-      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-      std::size_t start = c.begin;
-      c.begin = c.scanned = at + 1;
-      return deliver(c, mode, start, at, record);
+      start = c.begin;
+      stop = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+      c.begin = c.scanned = stop + 1;
+      break;
     }
     c.scanned = c.end;
 
@@ -389,12 +394,35 @@ int readRecord(int channel, RecordMode mode, std::string_view& record) {
     if (got < 0 && error != EPIPE) return keepError(c, error, 39);
     if (got <= 0) {
       if (c.end == c.begin) return kEndOfFileFailure;
-      std::size_t start = c.begin, stop = c.end;
+      start = c.begin;
+      stop = c.end;
       c.begin = c.scanned = c.end;
-      return deliver(c, mode, start, stop, record);
+      break;
     }
     c.end += static_cast<std::size_t>(got);
   }
+  return deliver(c, mode, start, stop, record);
+}
+
+}  // namespace
+
+int readRecord(int channel, RecordMode mode, std::string_view& record) {
+  record = {};
+  if (channel < 0 || channel >= kChannelCount) return 39;
+  Table& t = table();
+  TableLock lock(t.mutex);
+  Channel& c = t.channels[static_cast<std::size_t>(channel)];
+  // The common case: a channel ready for reading whose next LF is already in the buffer.
+  if (c.state == State::bound && c.canRead && c.buffer) {
+    const char* data = c.buffer.get();
+    if (const void* lf = std::memchr(data + c.scanned, '\n', c.end - c.scanned); lf != nullptr) {
+      const std::size_t start = c.begin;
+      const auto stop = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+      c.begin = c.scanned = stop + 1;
+      return deliver(c, mode, start, stop, record);
+    }
+  }
+  return readFromPlatform(channel, c, mode, record, lock);
 }
 
 int writeRecord(int channel, std::string_view record) {
