@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <utility>
 
 #include "driver/beam_table.h"
 
@@ -44,12 +45,13 @@ std::size_t countNotAbove(std::span<const float> rising, float x) {
 
 }  // namespace
 
-BeamIndex::BeamIndex(std::span<const float> keys) {
-  runningMax_.reserve(keys.size());
+BeamIndex::BeamIndex(std::span<const float> keys) : BeamIndex(std::vector<float>(keys.begin(), keys.end())) {}
+
+BeamIndex::BeamIndex(std::vector<float>&& keys) : runningMax_(std::move(keys)) {
   float largest = -std::numeric_limits<float>::infinity();
-  for (const float key : keys) {
+  for (float& key : runningMax_) {
     if (key > largest) largest = key;
-    runningMax_.push_back(largest);
+    key = largest;
   }
   if (runningMax_.empty()) return;
   lowest_ = orderOf(runningMax_.front());

@@ -2,6 +2,8 @@
 // beam_table.cpp - reading the incident-beam table and scaling the rows.
 #include "driver/beam_table.h"
 
+#include <utility>
+
 #include "textio/free_format.h"
 #include "textio/record_channel.h"
 #include "textio/run_control.h"
@@ -34,8 +36,9 @@ void readBeamTable(BeamTable& table) {
 
 float scaleValue(float scaledValue, float factor) { return scaledValue * factor; }
 
-void scaleAndWriteRows(const BeamTable& beams, ReflectionTable& reflections) {
-  const BeamIndex index(std::span(beams.beamKey.data(), static_cast<std::size_t>(beams.beamCount)));
+void scaleAndWriteRows(BeamTable& beams, ReflectionTable& reflections) {
+  const BeamIndex index(std::move(beams.beamKey));
+  beams.beamKey.clear();
   const std::int32_t count = reflections.reflectionCount;
   for (std::int32_t j = 2; j <= count; ++j) {
     const auto i = static_cast<std::size_t>(j);

@@ -56,8 +56,10 @@ inline constexpr std::size_t kMaxBuckets = 2048;
 
 class BeamIndex {
  public:
-  // Built from the keys of entries 1..n in file order.
+  // Built from the keys of entries 1..n in file order; the second form takes
+  // the keys over and turns them into the running maxima where they lie.
   explicit BeamIndex(std::span<const float> keys);
+  explicit BeamIndex(std::vector<float>&& keys);
   // The 1-based entry whose key is the first one above lookupKey, or 0 when none is.
   std::int32_t entryFor(float lookupKey) const;
 
@@ -78,7 +80,9 @@ void readBeamTable(BeamTable& table);
 // The binary32 product of the run's scaling step.
 float scaleValue(float scaledValue, float factor);
 
-// Pass 5: scales records 2..reflectionCount and writes each as a row.
-void scaleAndWriteRows(const BeamTable& beams, ReflectionTable& reflections);
+// Pass 5: scales records 2..reflectionCount and writes each as a row. The
+// keys move into the look-up index (beamKey is left empty), so the run holds
+// them once.
+void scaleAndWriteRows(BeamTable& beams, ReflectionTable& reflections);
 
 }  // namespace beamcorr::driver
