@@ -12,10 +12,6 @@
 # valgrind is installed with apt-get when missing and possible.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-build=${BUILD_DIR:-$root/build-bench}
-records=${RECORDS:-100000}
-entries=${ENTRIES:-100000}
 
 if ! command -v valgrind >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "== installing valgrind"

@@ -14,10 +14,6 @@
 # or with BENCH_TOOL=time, /usr/bin/time over RUNS runs of each command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-build=${BUILD_DIR:-$root/build-bench}
-records=${RECORDS:-100000}
-entries=${ENTRIES:-100000}
 runs=${RUNS:-10}
 
 . bench/prepare_workload.sh bench
