@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 namespace {
 std::atomic<std::uint64_t> allocations{0};

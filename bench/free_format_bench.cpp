@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "textio/free_format.h"
+#include "textio/statements/free_format.h"
 
 // The counting allocator pairs malloc with free, which GCC cannot see through.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "textio/fixed_field.h"
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
+#include "textio/statements/fixed_field.h"
+#include "textio/statements/free_format.h"
+#include "textio/channels/record_channel.h"
 
 namespace beamcorr::driver {
 namespace {

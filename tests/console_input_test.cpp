@@ -14,7 +14,7 @@
 
 #include "driver/run_driver.h"
 #include "record_channel_fixture.h"
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
 
 namespace beamcorr::textio {
 namespace {

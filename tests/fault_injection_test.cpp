@@ -20,7 +20,7 @@
 
 #include "driver/run_driver.h"
 #include "record_channel_fixture.h"
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
 
 // Allocations above this size fail while a run is under test (the limit is
 // armed by the fake open below, once the run's state exists). Only the forked

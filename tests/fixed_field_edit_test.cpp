@@ -12,7 +12,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #endif
 
 #include "fixed_field_reference.h"
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "record_channel_fixture.h"
-#include "textio/fixed_field.h"
-#include "textio/platform.h"
-#include "textio/record_channel.h"
+#include "textio/statements/fixed_field.h"
+#include "textio/platform/platform.h"
+#include "textio/channels/record_channel.h"
 
 namespace beamcorr::textio {
 namespace {

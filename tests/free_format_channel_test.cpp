@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
+#include "textio/statements/free_format.h"
+#include "textio/channels/record_channel.h"
 
 namespace beamcorr::textio {
 namespace {

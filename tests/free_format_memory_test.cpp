@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/free_format.h"
+#include "textio/statements/free_format.h"
 
 namespace beamcorr::textio {
 namespace {

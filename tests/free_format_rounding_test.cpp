@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "textio/decimal_to_binary32.h"
-#include "textio/free_format_number.h"
+#include "textio/numbers/decimal_to_binary32.h"
+#include "textio/statements/detail/free_format_number.h"
 #include "run_mode_fixture.h"
 
 namespace beamcorr::textio {

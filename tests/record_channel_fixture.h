@@ -25,8 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include "textio/platform.h"
-#include "textio/record_channel.h"
+#include "textio/platform/platform.h"
+#include "textio/channels/record_channel.h"
 
 namespace beamcorr::testing {
 

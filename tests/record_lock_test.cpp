@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "textio/record_lock.h"
+#include "textio/channels/detail/record_lock.h"
 
 namespace beamcorr::textio {
 namespace {

@@ -2,7 +2,7 @@
 // The routine's own name out of demangled symbols, as the stack trace shows it.
 #include <gtest/gtest.h>
 
-#include "textio/routine_name.h"
+#include "textio/frame/detail/routine_name.h"
 
 namespace beamcorr::textio::detail {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "record_channel_fixture.h"
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
 
 namespace beamcorr::textio {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "textio/free_format_number.h"
-#include "textio/short_decimal.h"
+#include "textio/statements/detail/free_format_number.h"
+#include "textio/numbers/short_decimal.h"
 #include "run_mode_fixture.h"
 
 namespace beamcorr::textio {

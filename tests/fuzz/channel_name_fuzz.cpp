@@ -31,8 +31,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "textio/channel_name.h"
-#include "textio/record_channel.h"
+#include "textio/channels/detail/channel_name.h"
+#include "textio/channels/record_channel.h"
 
 namespace {
 

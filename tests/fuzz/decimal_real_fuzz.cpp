@@ -31,8 +31,8 @@
 
 #include "binary32_reference.h"
 #include "fuzz_support.h"
-#include "textio/record_channel.h"
-#include "textio/run_control.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/run_control.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
 
 namespace {
 

@@ -44,9 +44,9 @@
 #include "driver/reflection_file.h"
 #include "driver/run_driver.h"
 #include "fuzz_support.h"
-#include "textio/fixed_field.h"
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
+#include "textio/statements/fixed_field.h"
+#include "textio/statements/free_format.h"
+#include "textio/channels/record_channel.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // the open of a FIFO that waits for its other end, so an interrupt at a prompt
 // or at such an open is not held up; closeAll never frees a buffer, only
 // closes files.
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
@@ -27,9 +27,9 @@
 #include <new>
 #include <string>
 
-#include "textio/channel_name.h"
-#include "textio/platform.h"
-#include "textio/record_lock.h"
+#include "textio/channels/detail/channel_name.h"
+#include "textio/platform/platform.h"
+#include "textio/channels/detail/record_lock.h"
 
 namespace beamcorr::textio {
 namespace {

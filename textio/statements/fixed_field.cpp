@@ -2,7 +2,7 @@
 // Fixed-field statements: walking an edit list, building an output record,
 // cutting an input record into fields, and turning outcomes into an IoStatus
 // or the fatal report.
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "textio/real_edit_common.h"
-#include "textio/record_channel.h"
-#include "textio/run_control.h"
+#include "textio/statements/detail/real_edit_common.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/run_control.h"
 
 namespace beamcorr::textio {
 namespace {

@@ -4,7 +4,7 @@
 // division when it fits, 128-bit otherwise), then fraction digits from
 // repeated multiplication of the numerator by ten, in one limb while ten times
 // the numerator fits 64 bits, in three beyond.
-#include "textio/exact_decimal.h"
+#include "textio/numbers/exact_decimal.h"
 
 #include <algorithm>
 #include <bit>

@@ -14,15 +14,15 @@
 // value is anything else (or lies beyond the record) the Reader takes over
 // from there, in the state the general path would have reached: the cursor
 // after the last value, that value the last thing met, no slash, no repeat.
-#include "textio/free_format.h"
+#include "textio/statements/free_format.h"
 
 #include <cstring>
 #include <string>
 
-#include "textio/free_format_number.h"
-#include "textio/record_channel.h"
-#include "textio/short_decimal.h"
-#include "textio/run_control.h"
+#include "textio/statements/detail/free_format_number.h"
+#include "textio/channels/record_channel.h"
+#include "textio/numbers/short_decimal.h"
+#include "textio/frame/run_control.h"
 
 namespace beamcorr::textio {
 namespace {

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "textio/exact_decimal.h"
-#include "textio/field_digits.h"
-#include "textio/fixed_field.h"
-#include "textio/real_edit_common.h"
-#include "textio/scaled_decimal.h"
+#include "textio/numbers/exact_decimal.h"
+#include "textio/numbers/field_digits.h"
+#include "textio/statements/fixed_field.h"
+#include "textio/statements/detail/real_edit_common.h"
+#include "textio/numbers/scaled_decimal.h"
 
 namespace beamcorr::textio {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/report_text.h"
-#include "textio/routine_name.h"
+#include "textio/frame/detail/report_text.h"
+#include "textio/frame/detail/routine_name.h"
 
 namespace beamcorr::textio::detail {
 namespace {

@@ -4,7 +4,7 @@
 // Whoever ends the run first holds the ending lock until the process is gone:
 // the interrupt thread, a fatal report or the normal end. So two reports never
 // mix, and an interrupt after the last channel is closed changes nothing.
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
 
 #include <fcntl.h>
 #include <fenv.h>
@@ -27,8 +27,8 @@
 #include <xmmintrin.h>
 #endif
 
-#include "textio/record_channel.h"
-#include "textio/report_text.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/detail/report_text.h"
 
 namespace beamcorr::textio {
 namespace {

@@ -18,7 +18,7 @@
 #include <bit>
 #include <cstring>
 
-#include "textio/scaled_decimal.h"
+#include "textio/numbers/scaled_decimal.h"
 
 namespace beamcorr::textio::detail {
 

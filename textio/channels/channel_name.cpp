@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // channel_name.cpp - name preparation, reserved names, lexical absolute names.
-#include "textio/channel_name.h"
+#include "textio/channels/detail/channel_name.h"
 
 #include <vector>
 

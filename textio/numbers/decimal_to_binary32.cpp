@@ -13,7 +13,7 @@
 //
 // Fast path for binary32: fastBinary32 (defined in the header), tried first
 // for a value of at most 19 significant digits.
-#include "textio/decimal_to_binary32.h"
+#include "textio/numbers/decimal_to_binary32.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,12 +3,12 @@
 //
 // The value is read where it stands in the record; only the conversion of a
 // real copies its digits (into a stack buffer, decimal_to_binary32.cpp).
-#include "textio/free_format_number.h"
+#include "textio/statements/detail/free_format_number.h"
 
 #include <bit>
 #include <limits>
 
-#include "textio/decimal_to_binary32.h"
+#include "textio/numbers/decimal_to_binary32.h"
 
 namespace beamcorr::textio::detail {
 namespace {
