@@ -23,9 +23,9 @@ struct ReservedEntry {
 };
 
 constexpr ReservedEntry kReserved[] = {
-    {"CON", Reserved::consolePair, true},        {"USER", Reserved::consolePair, false},
-    {"CONIN$", Reserved::standardInput, false},  {"CONOUT$", Reserved::standardOutput, false},
-    {"ERR", Reserved::standardError, false},     {"NUL", Reserved::nullDevice, true},
+    {"CON", Reserved::consolePair, true},       {"USER", Reserved::consolePair, false},
+    {"CONIN$", Reserved::standardInput, false}, {"CONOUT$", Reserved::standardOutput, false},
+    {"ERR", Reserved::standardError, false},    {"NUL", Reserved::nullDevice, true},
 };
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -140,8 +140,8 @@ void writeReport(int message, int channel, std::string_view word) {
   }
   appendReportLine(report, message, channel, word);
   report.append("\n");
-  detail::appendStackTrace(report, memoryExhausted(message) ? detail::RoutineNames::addressesOnly
-                                                            : detail::RoutineNames::named);
+  detail::appendStackTrace(
+      report, memoryExhausted(message) ? detail::RoutineNames::addressesOnly : detail::RoutineNames::named);
   writeToStandardError(report.view());
 }
 
@@ -155,8 +155,7 @@ void reportEvent(const ConsoleEvent& event) {
 // A read of a terminal that has gone away fails with EIO, often before the
 // hang-up signal arrives: that failure is the window-CLOSE event.
 bool terminalWentAway(int message, int channel) {
-  return message == 39 && inputIsTerminal && channelPlatformError(channel) == EIO &&
-         channelReadsStandardInput(channel);
+  return message == 39 && inputIsTerminal && channelPlatformError(channel) == EIO && channelReadsStandardInput(channel);
 }
 
 void handleConsoleEvents() {

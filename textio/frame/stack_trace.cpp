@@ -46,10 +46,8 @@ void appendRoutine(ReportText& report, const char* symbol, RoutineNames names) {
   }
   int status = 0;
   char* demangled = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
-  if (status == 0 && demangled != nullptr)
-    report.appendField(routineName(demangled), 17);
-  else
-    report.appendField(status == -2 ? std::string_view(symbol) : kUnknown, 17);
+  if (status == 0 && demangled != nullptr) report.appendField(routineName(demangled), 17);
+  else report.appendField(status == -2 ? std::string_view(symbol) : kUnknown, 17);
   std::free(demangled);
 }
 

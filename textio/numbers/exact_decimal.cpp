@@ -112,7 +112,8 @@ int ExactDecimal::roundedDigits(int places, char* out) const {
   // |x| * 10^places = integer * 10^places + numerator * 10^places / 2^bits; the
   // product is below 2^(60 + 64) and the sum below 10^19 + 1.
   const Wide product = static_cast<Wide>(fraction_.smallNumerator()) * kPowers[places];
-  auto rounded = static_cast<std::uint64_t>(integerPart_) * kPowers[places] + static_cast<std::uint64_t>(product >> bits);
+  auto rounded =
+      static_cast<std::uint64_t>(integerPart_) * kPowers[places] + static_cast<std::uint64_t>(product >> bits);
   if (bits > 0) {
     const Wide remainder = product & ((Wide{1} << bits) - 1);
     const Wide half = Wide{1} << (bits - 1);

@@ -14,8 +14,8 @@
 // Part of the fixed-field unit (fixed_field.h); not a public contract.
 #pragma once
 
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "textio/numbers/scaled_decimal.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/frame/run_control.h"
 #include "textio/numbers/field_digits.h"
 #include "textio/statements/fixed_field.h"
-#include "textio/frame/run_control.h"
 
 namespace beamcorr::textio {
 
