@@ -35,26 +35,6 @@ namespace {
 
 using detail::ReportText;
 
-constexpr IoMessage kMessages[] = {
-    {9, kSeveritySevere, "permission to access file denied, unit %d, file %s"},
-    {24, kSeveritySevere, "end-of-file during read, unit %d, file %s"},
-    {28, kSeveritySevere, "CLOSE error, unit %d, file %s"},
-    {29, kSeveritySevere, "file not found, unit %d, file %s"},
-    {30, kSeveritySevere, "open failure, unit %d, file %s"},
-    {38, kSeveritySevere, "error during write, unit %d, file %s"},
-    {39, kSeveritySevere, "error during read, unit %d, file %s"},
-    {41, kSeveritySevere, "insufficient virtual memory"},
-    {42, kSeveritySevere, "no such device, unit %d, file %s"},
-    {43, kSeveritySevere, "file name specification error, unit %d, file %s"},
-    {47, kSeveritySevere, "write to READONLY file, unit %d, file %s"},
-    {59, kSeveritySevere, "list-directed I/O syntax error, unit %d, file %s"},
-    {64, kSeveritySevere, "input conversion error, unit %d, file %s"},
-    {66, kSeveritySevere, "output statement overflows record, unit %d, file %s"},
-    {98, kSeveritySevere, "cannot allocate memory for the file buffer - out of memory, unit %d, file %s"},
-    {200, kSeverityError, "program aborting due to %s event"},
-};
-constexpr IoMessage kUnlisted{0, kSeveritySevere, "unexpected failure, unit %d, file %s"};
-
 constexpr std::string_view kPrefix = "beamcorr";
 
 struct ConsoleEvent {
@@ -94,7 +74,7 @@ std::string_view severityWord(int severity) { return severity == kSeverityError 
 // "<prefix>: <severity> (<n>): <text>" without a line end.
 void appendReportLine(ReportText& out, int message, int channel, std::string_view word) {
   const IoMessage* entry = findMessage(message);
-  if (entry == nullptr) entry = &kUnlisted;
+  if (entry == nullptr) entry = &kUnlistedMessage;
   out.append(kPrefix);
   out.append(": ");
   out.append(severityWord(entry->severity));
@@ -123,9 +103,13 @@ void writeToStandardError(std::string_view text) {
   }
 }
 
-bool keepsPlatformError(int message) { return message == 30 || message == 38 || message == 39; }
+bool keepsPlatformError(int message) {
+  return message == kOpenFailure || message == kWriteError || message == kReadError;
+}
 // Reports of exhausted memory, whose trace must not allocate.
-bool memoryExhausted(int message) { return message == kNoMemory || message == 66 || message == 98; }
+bool memoryExhausted(int message) {
+  return message == kNoMemory || message == kRecordOverflow || message == kNoBufferMemory;
+}
 
 void writeReport(int message, int channel, std::string_view word) {
   ReportText& report = reportSpace;
@@ -155,7 +139,8 @@ void reportEvent(const ConsoleEvent& event) {
 // A read of a terminal that has gone away fails with EIO, often before the
 // hang-up signal arrives: that failure is the window-CLOSE event.
 bool terminalWentAway(int message, int channel) {
-  return message == 39 && inputIsTerminal && channelPlatformError(channel) == EIO && channelReadsStandardInput(channel);
+  return message == kReadError && inputIsTerminal && channelPlatformError(channel) == EIO &&
+         channelReadsStandardInput(channel);
 }
 
 void handleConsoleEvents() {
@@ -213,12 +198,6 @@ void startEventThread() {
 }
 
 }  // namespace
-
-const IoMessage* findMessage(int number) {
-  for (const IoMessage& m : kMessages)
-    if (m.number == number) return &m;
-  return nullptr;
-}
 
 std::string reportLine(int message, int channel, std::string_view fileName) {
   auto text = std::make_unique<ReportText>();
