@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
-#include "textio/run_control.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/run_control.h"
+#include "textio/statements/free_format.h"
 
 namespace beamcorr::driver {
 namespace {

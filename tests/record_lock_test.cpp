@@ -3,6 +3,8 @@
 // would hang, a broken exchange would lose increments), and the timed try
 // used by the close at the end of a run: it gives up while the holder keeps
 // the lock, and gets it once the holder lets go in time.
+#include "textio/channels/detail/record_lock.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,8 +12,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "textio/record_lock.h"
 
 namespace beamcorr::textio {
 namespace {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The run frame: message table, fatal reports, end of run, memory exhaustion,
 // floating-point mode and console events, each run in a child process.
+#include "textio/frame/run_control.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "record_channel_fixture.h"
-#include "textio/run_control.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -82,7 +83,8 @@ TEST(RunControlMessages, TableAndReportLines) {
   }
   EXPECT_EQ(findMessage(25), nullptr);
 
-  EXPECT_EQ(reportLine(24, 1, "/data/a.fos"), "beamcorr: severe (24): end-of-file during read, unit 1, file /data/a.fos");
+  EXPECT_EQ(reportLine(24, 1, "/data/a.fos"),
+            "beamcorr: severe (24): end-of-file during read, unit 1, file /data/a.fos");
   EXPECT_EQ(reportLine(64, -5, "Internal Formatted Read"),
             "beamcorr: severe (64): input conversion error, unit -5, file Internal Formatted Read");
   EXPECT_EQ(reportLine(29, 2, ""), "beamcorr: severe (29): file not found, unit 2, file ");
@@ -178,26 +180,30 @@ TEST_F(RunControlTest, RunEndings) {
     const char* routine;    // a routine the trace names; nullptr: none is named (memory exhausted)
   };
   const Case cases[] = {
-      {"complete run", [] {
+      {"complete run",
+       [] {
          enterComputeMode();
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "line");
        },
        0, "", "line\r\n", ""},
-      {"fatal failure keeps completed lines", [] {
+      {"fatal failure keeps completed lines",
+       [] {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "one");
          fatalIoError(64, kInternalChannel, "Internal Formatted Read");
        },
        64, "beamcorr: severe (64): input conversion error, unit -5, file Internal Formatted Read", "one\r\n",
        "fatalIoError"},
-      {"memory exhausted", [] {
+      {"memory exhausted",
+       [] {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "one");
          throw std::bad_alloc();
        },
        41, "beamcorr: severe (41): insufficient virtual memory", "one\r\n", nullptr},
-      {"close fails at the end", [] {
+      {"close fails at the end",
+       [] {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "one");
          platform::current().close = closeFailure;
@@ -222,8 +228,7 @@ TEST_F(RunControlTest, RunEndings) {
       const auto routines = tracedRoutines(report, 1);
       if (c.routine != nullptr)
         EXPECT_NE(std::find(routines.begin(), routines.end(), c.routine), routines.end()) << result.err;
-      else
-        EXPECT_EQ(std::count(routines.begin(), routines.end(), "Unknown"), std::ssize(routines)) << result.err;
+      else EXPECT_EQ(std::count(routines.begin(), routines.end(), "Unknown"), std::ssize(routines)) << result.err;
     }
     EXPECT_EQ(readFile(path("out.fos")), c.output);
   }

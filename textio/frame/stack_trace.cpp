@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/report_text.h"
-#include "textio/routine_name.h"
+#include "textio/frame/detail/report_text.h"
+#include "textio/frame/detail/routine_name.h"
 
 namespace beamcorr::textio::detail {
 namespace {
@@ -46,10 +46,8 @@ void appendRoutine(ReportText& report, const char* symbol, RoutineNames names) {
   }
   int status = 0;
   char* demangled = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
-  if (status == 0 && demangled != nullptr)
-    report.appendField(routineName(demangled), 17);
-  else
-    report.appendField(status == -2 ? std::string_view(symbol) : kUnknown, 17);
+  if (status == 0 && demangled != nullptr) report.appendField(routineName(demangled), 17);
+  else report.appendField(status == -2 ? std::string_view(symbol) : kUnknown, 17);
   std::free(demangled);
 }
 

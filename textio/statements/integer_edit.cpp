@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/field_digits.h"
-#include "textio/fixed_field.h"
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
+#include "textio/numbers/field_digits.h"
+#include "textio/statements/fixed_field.h"
 
 namespace beamcorr::textio {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // routine_name.cpp - the routine's own name out of a demangled symbol.
-#include "textio/routine_name.h"
+#include "textio/frame/detail/routine_name.h"
 
 namespace beamcorr::textio::detail {
 namespace {

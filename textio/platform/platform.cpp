@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // platform.cpp - the real operating-system calls behind the record layer.
-#include "textio/platform.h"
+#include "textio/platform/platform.h"
 
 #include <fcntl.h>
 #include <unistd.h>

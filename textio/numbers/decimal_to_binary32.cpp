@@ -13,7 +13,7 @@
 //
 // Fast path for binary32: fastBinary32 (defined in the header), tried first
 // for a value of at most 19 significant digits.
-#include "textio/decimal_to_binary32.h"
+#include "textio/numbers/decimal_to_binary32.h"
 
 #include <charconv>
 #include <cmath>
@@ -36,8 +36,8 @@ Conversion<Float> convert(const DecimalParts& number) {
   // Decimal order beyond which a value is certainly out of range: binary32
   // spans about 1e-45 .. 3.4e38, binary64 about 4.9e-324 .. 1.8e308.
   constexpr std::int64_t kHighOrder = std::numeric_limits<Float>::max_exponent10 + 2;
-  constexpr std::int64_t kLowOrder = std::numeric_limits<Float>::min_exponent10 -
-                                     std::numeric_limits<Float>::digits10 - 4;
+  constexpr std::int64_t kLowOrder =
+      std::numeric_limits<Float>::min_exponent10 - std::numeric_limits<Float>::digits10 - 4;
   const Float infinity = std::numeric_limits<Float>::infinity();
 
   char buffer[kKeptDigits + 2 + 24];
@@ -62,12 +62,10 @@ Conversion<Float> convert(const DecimalParts& number) {
   if (kept == 0) return {signedZero<Float>(number.negative), false};
 
   // value = buffer digits * 10^exponent10
-  std::int64_t exponent10 =
-      number.exponent - static_cast<std::int64_t>(number.fractionDigits.size()) + dropped;
+  std::int64_t exponent10 = number.exponent - static_cast<std::int64_t>(number.fractionDigits.size()) + dropped;
   if constexpr (std::is_same_v<Float, float>) {
     float fast;
-    if (kept <= 19 && fastBinary32(significand, exponent10, fast))
-      return {number.negative ? -fast : fast, false};
+    if (kept <= 19 && fastBinary32(significand, exponent10, fast)) return {number.negative ? -fast : fast, false};
   }
   if (sticky) {
     buffer[kept++] = '1';

@@ -14,15 +14,15 @@
 // value is anything else (or lies beyond the record) the Reader takes over
 // from there, in the state the general path would have reached: the cursor
 // after the last value, that value the last thing met, no slash, no repeat.
-#include "textio/free_format.h"
+#include "textio/statements/free_format.h"
 
 #include <cstring>
 #include <string>
 
-#include "textio/free_format_number.h"
-#include "textio/record_channel.h"
-#include "textio/short_decimal.h"
-#include "textio/run_control.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/run_control.h"
+#include "textio/numbers/short_decimal.h"
+#include "textio/statements/detail/free_format_number.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -159,9 +159,7 @@ class Reader {
  private:
   enum class Last : std::uint8_t { none, comma, value };
 
-  bool isBlank(char c) const {
-    return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && fromChannel_);
-  }
+  bool isBlank(char c) const { return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && fromChannel_); }
 
   int fetch() {
     pos_ = 0;
@@ -207,8 +205,7 @@ class Reader {
 
     std::size_t digits = pos_;
     while (digits < record_.size() && isDigit(record_[digits])) ++digits;
-    if (digits > pos_ && digits < record_.size() && record_[digits] == '*')
-      return repeat(kind, target, length, digits);
+    if (digits > pos_ && digits < record_.size() && record_[digits] == '*') return repeat(kind, target, length, digits);
     Value value;
     if (int e = scan(kind, target, value)) return e;
     return assign(kind, target, length, value);
@@ -218,8 +215,7 @@ class Reader {
   // (short_decimal.h); false leaves it, untouched, to the general path.
   bool shortNumber(FreeItem::Kind kind, void* target) {
     detail::ShortDecimal value;
-    if (!detail::scanShortDecimal(std::string_view(record_.data() + pos_, record_.size() - pos_), value))
-      return false;
+    if (!detail::scanShortDecimal(std::string_view(record_.data() + pos_, record_.size() - pos_), value)) return false;
     const bool stored = kind == FreeItem::Kind::integer
                             ? detail::shortInteger(value, *static_cast<std::int32_t*>(target))
                             : detail::shortReal(value, *static_cast<float*>(target));
@@ -288,10 +284,8 @@ class Reader {
     if (isLogicalLetter(c) || pointLogical) {
       if (fromChannel_) return kConversionError;
       if (!pointLogical) return kSyntaxError;
-      if (kind == FreeItem::Kind::integer)
-        *static_cast<std::int32_t*>(target) = 0;
-      else
-        *static_cast<float*>(target) = 0.0f;
+      if (kind == FreeItem::Kind::integer) *static_cast<std::int32_t*>(target) = 0;
+      else *static_cast<float*>(target) = 0.0f;
       return kConversionError;
     }
     if (c == '(' || c == ')') return kSyntaxError;

@@ -9,7 +9,7 @@
 // the open of a FIFO that waits for its other end, so an interrupt at a prompt
 // or at such an open is not held up; closeAll never frees a buffer, only
 // closes files.
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
@@ -27,9 +27,9 @@
 #include <new>
 #include <string>
 
-#include "textio/channel_name.h"
-#include "textio/platform.h"
-#include "textio/record_lock.h"
+#include "textio/channels/detail/channel_name.h"
+#include "textio/channels/detail/record_lock.h"
+#include "textio/platform/platform.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -53,10 +53,10 @@ struct Channel {
   std::string name;
   int readFd = -1;
   int writeFd = -1;
-  bool ownsFile = false;        // opened by connect; standard streams stay open
+  bool ownsFile = false;  // opened by connect; standard streams stay open
   bool canRead = false;
   bool canWrite = false;
-  bool standardInput = false;   // reads keep the stream positioned behind the last record
+  bool standardInput = false;  // reads keep the stream positioned behind the last record
   Kind readKind = Kind::other;
   bool truncatePending = false;
   bool regularFile = false;
@@ -106,8 +106,7 @@ Kind kindOf(int fd, struct stat& status) {
 }
 
 // Grows a buffer to hold at least `needed` bytes, keeping its first `keep`.
-bool grow(std::unique_ptr<char[]>& data, std::size_t& capacity, std::size_t needed, std::size_t keep,
-          Growth which) {
+bool grow(std::unique_ptr<char[]>& data, std::size_t& capacity, std::size_t needed, std::size_t keep, Growth which) {
   std::size_t size = capacity != 0 ? capacity : kReadAheadSize;
   while (size < needed) {
     if (size > std::numeric_limits<std::size_t>::max() / 2) return false;
@@ -162,9 +161,7 @@ int openRetrying(const char* path, int flags) {
   }
 }
 
-bool accessRefused(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
-}
+bool accessRefused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
 
 int openFailure(Channel& c, int error) {
   switch (error) {
@@ -375,8 +372,7 @@ namespace {
       c.scanned = c.end;
       c.begin = 0;
     }
-    if (c.end == c.capacity && !grow(c.buffer, c.capacity, c.capacity * 2, c.end, Growth::readAhead))
-      return 98;
+    if (c.end == c.capacity && !grow(c.buffer, c.capacity, c.capacity * 2, c.end, Growth::readAhead)) return 98;
 
     // A pipe on standard input is read byte by byte, so nothing behind the
     // record is taken from the next reader of the stream.

@@ -3,12 +3,12 @@
 //
 // The value is read where it stands in the record; only the conversion of a
 // real copies its digits (into a stack buffer, decimal_to_binary32.cpp).
-#include "textio/free_format_number.h"
+#include "textio/statements/detail/free_format_number.h"
 
 #include <bit>
 #include <limits>
 
-#include "textio/decimal_to_binary32.h"
+#include "textio/numbers/decimal_to_binary32.h"
 
 namespace beamcorr::textio::detail {
 namespace {
@@ -18,9 +18,7 @@ constexpr int kConversion = 64;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSign(char c) { return c == '+' || c == '-'; }
-bool isExponentLetter(char c) {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-}
+bool isExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q'; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Ends a special form.
@@ -109,9 +107,7 @@ bool parseReal(std::string_view text, DecimalParts& parts) {
   return true;
 }
 
-float nanWithSign(char sign) {
-  return std::bit_cast<float>(sign == '+' ? kPositiveNaNBits : kNegativeNaNBits);
-}
+float nanWithSign(char sign) { return std::bit_cast<float>(sign == '+' ? kPositiveNaNBits : kNegativeNaNBits); }
 
 int convertSpecial(std::string_view text, float& item) {
   char sign = 0;
@@ -120,8 +116,7 @@ int convertSpecial(std::string_view text, float& item) {
     sign = body[0];
     body.remove_prefix(1);
   }
-  const float infinity =
-      sign == '-' ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  const float infinity = sign == '-' ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
   if (equalsUpper(body, "INF") || equalsUpper(body, "INFINITY")) {
     item = infinity;
     return 0;

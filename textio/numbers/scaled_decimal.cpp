@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // One-integer rounding of a binary32 magnitude times a power of ten.
-#include "textio/scaled_decimal.h"
+#include "textio/numbers/scaled_decimal.h"
 
 #include <bit>
 

@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/decimal_to_binary32.h"
+#include "textio/numbers/decimal_to_binary32.h"
 
 namespace beamcorr::textio::detail {
 

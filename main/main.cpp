@@ -5,7 +5,7 @@
 
 #include "driver/command_line.h"
 #include "driver/run_driver.h"
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
 
 int main(int argc, char** argv) {
   const std::string_view answer =

@@ -2,7 +2,7 @@
 // Fixed-field statements: walking an edit list, building an output record,
 // cutting an input record into fields, and turning outcomes into an IoStatus
 // or the fatal report.
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "textio/real_edit_common.h"
-#include "textio/record_channel.h"
-#include "textio/run_control.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/run_control.h"
+#include "textio/statements/detail/real_edit_common.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -221,9 +221,8 @@ template <const auto& Format>
   std::size_t next = 0;
   std::size_t length = 0;
   int scale = 0;
-  [&]<std::size_t... E>(std::index_sequence<E...>) {
-    (buildEntry<Format[E]>(items, out, next, length, scale) && ...);
-  }(std::make_index_sequence<Format.size()>{});
+  [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format[E]>(items, out, next, length, scale) && ...); }
+  (std::make_index_sequence<Format.size()>{});
   return length;
 }
 
@@ -241,10 +240,8 @@ bool isRow(FieldFormat format) {
 }  // namespace
 
 void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
-  if (isRow(format))
-    buildKnownRecord<formats::kRow>(items, out);
-  else
-    buildRecord(format, items, out, SIZE_MAX);
+  if (isRow(format)) buildKnownRecord<formats::kRow>(items, out);
+  else buildRecord(format, items, out, SIZE_MAX);
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {

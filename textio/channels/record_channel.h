@@ -79,7 +79,7 @@
 //
 // Channels 5 and 6 are bound by their first read or write and named "CONIN$"
 // and "CONOUT$". Every operating-system call goes through the seam of
-// textio/platform.h, where tests inject failures.
+// textio/platform/platform.h, where tests inject failures.
 #pragma once
 
 #include <cstdint>

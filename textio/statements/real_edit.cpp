@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "textio/exact_decimal.h"
-#include "textio/field_digits.h"
-#include "textio/fixed_field.h"
-#include "textio/real_edit_common.h"
-#include "textio/scaled_decimal.h"
+#include "textio/numbers/exact_decimal.h"
+#include "textio/numbers/field_digits.h"
+#include "textio/numbers/scaled_decimal.h"
+#include "textio/statements/detail/real_edit_common.h"
+#include "textio/statements/fixed_field.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -71,8 +71,7 @@ int integerDigits(std::uint64_t v, char* out) {
 // ignored), most significant first, without leading zeros ("0" for zero);
 // returns their count. out has room for ExactDecimal::kMaxDigits.
 int roundedDigits(std::uint32_t bits, int places, char* out) {
-  if (std::uint64_t scaled; detail::roundScaled(bits, places, scaled))
-    return integerDigits(scaled, out);
+  if (std::uint64_t scaled; detail::roundScaled(bits, places, scaled)) return integerDigits(scaled, out);
   return ExactDecimal(bits).roundedDigits(places, out);
 }
 
@@ -191,8 +190,8 @@ bool writeScaledExponentForm(std::uint32_t bits, bool negative, int width, int d
   const auto leadDigit = static_cast<char>('0' + r / unit);
   char rest[20];
   digitsBefore(r % unit, digits, rest + digits);
-  writeExponentText(std::string_view(&leadDigit, 1), std::string_view(rest, static_cast<std::size_t>(digits)),
-                    exponent, negative, width, out);
+  writeExponentText(std::string_view(&leadDigit, 1), std::string_view(rest, static_cast<std::size_t>(digits)), exponent,
+                    negative, width, out);
   return true;
 }
 

@@ -4,7 +4,7 @@
 // division when it fits, 128-bit otherwise), then fraction digits from
 // repeated multiplication of the numerator by ten, in one limb while ten times
 // the numerator fits 64 bits, in three beyond.
-#include "textio/exact_decimal.h"
+#include "textio/numbers/exact_decimal.h"
 
 #include <algorithm>
 #include <bit>
@@ -112,7 +112,8 @@ int ExactDecimal::roundedDigits(int places, char* out) const {
   // |x| * 10^places = integer * 10^places + numerator * 10^places / 2^bits; the
   // product is below 2^(60 + 64) and the sum below 10^19 + 1.
   const Wide product = static_cast<Wide>(fraction_.smallNumerator()) * kPowers[places];
-  auto rounded = static_cast<std::uint64_t>(integerPart_) * kPowers[places] + static_cast<std::uint64_t>(product >> bits);
+  auto rounded =
+      static_cast<std::uint64_t>(integerPart_) * kPowers[places] + static_cast<std::uint64_t>(product >> bits);
   if (bits > 0) {
     const Wide remainder = product & ((Wide{1} << bits) - 1);
     const Wide half = Wide{1} << (bits - 1);

@@ -4,7 +4,7 @@
 // Whoever ends the run first holds the ending lock until the process is gone:
 // the interrupt thread, a fatal report or the normal end. So two reports never
 // mix, and an interrupt after the last channel is closed changes nothing.
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
 
 #include <fcntl.h>
 #include <fenv.h>
@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -27,8 +27,8 @@
 #include <xmmintrin.h>
 #endif
 
-#include "textio/record_channel.h"
-#include "textio/report_text.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/detail/report_text.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -140,8 +140,8 @@ void writeReport(int message, int channel, std::string_view word) {
   }
   appendReportLine(report, message, channel, word);
   report.append("\n");
-  detail::appendStackTrace(report, memoryExhausted(message) ? detail::RoutineNames::addressesOnly
-                                                            : detail::RoutineNames::named);
+  detail::appendStackTrace(
+      report, memoryExhausted(message) ? detail::RoutineNames::addressesOnly : detail::RoutineNames::named);
   writeToStandardError(report.view());
 }
 
@@ -155,8 +155,7 @@ void reportEvent(const ConsoleEvent& event) {
 // A read of a terminal that has gone away fails with EIO, often before the
 // hang-up signal arrives: that failure is the window-CLOSE event.
 bool terminalWentAway(int message, int channel) {
-  return message == 39 && inputIsTerminal && channelPlatformError(channel) == EIO &&
-         channelReadsStandardInput(channel);
+  return message == 39 && inputIsTerminal && channelPlatformError(channel) == EIO && channelReadsStandardInput(channel);
 }
 
 void handleConsoleEvents() {

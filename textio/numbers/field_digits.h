@@ -14,11 +14,11 @@
 // Part of the fixed-field unit (fixed_field.h); not a public contract.
 #pragma once
 
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
-#include "textio/scaled_decimal.h"
+#include "textio/numbers/scaled_decimal.h"
 
 namespace beamcorr::textio::detail {
 

@@ -26,8 +26,8 @@
 
 #include <cstdint>
 
-#include "textio/field_digits.h"
-#include "textio/scaled_decimal.h"
+#include "textio/numbers/field_digits.h"
+#include "textio/numbers/scaled_decimal.h"
 
 namespace beamcorr::textio::detail {
 

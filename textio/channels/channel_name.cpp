@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // channel_name.cpp - name preparation, reserved names, lexical absolute names.
-#include "textio/channel_name.h"
+#include "textio/channels/detail/channel_name.h"
 
 #include <vector>
 
@@ -23,9 +23,9 @@ struct ReservedEntry {
 };
 
 constexpr ReservedEntry kReserved[] = {
-    {"CON", Reserved::consolePair, true},        {"USER", Reserved::consolePair, false},
-    {"CONIN$", Reserved::standardInput, false},  {"CONOUT$", Reserved::standardOutput, false},
-    {"ERR", Reserved::standardError, false},     {"NUL", Reserved::nullDevice, true},
+    {"CON", Reserved::consolePair, true},       {"USER", Reserved::consolePair, false},
+    {"CONIN$", Reserved::standardInput, false}, {"CONOUT$", Reserved::standardOutput, false},
+    {"ERR", Reserved::standardError, false},    {"NUL", Reserved::nullDevice, true},
 };
 
 }  // namespace
