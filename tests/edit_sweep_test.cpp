@@ -33,7 +33,7 @@
 #include "fixed_field_reference.h"
 #include "pattern_sweep.h"
 #include "sweep_reference.h"
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 namespace {
 
