@@ -1,34 +1,60 @@
 // SPDX-License-Identifier: MIT
-// field_digits.h - the digit and blank writing that the output edits share.
+// field_digits.h - writing decimal digits and blanks into a caller's buffer.
 //
+// kPowersOfTen holds 10^0 to 10^19, every power of ten below 2^64.
 // digitCount gives the number of decimal digits of v (1 for zero).
-// digitsBefore writes the decimal digits of an unsigned value so that they
-// end just before `end`, two at a time from the right, with leading zeros up
-// to `minimum` digits (at least one digit in any case), and returns where
-// they start; exactDigitsBefore writes exactly `count` digits of a v below
-// 10^count, in a loop that unrolls when count is a constant. blanksBetween fills [from, to) with blanks in a few wide
-// stores, with no library call for the short runs of a field. writeInteger
-// is the Iw edit (formatInteger, fixed_field.h), inline so that a width known
-// at compile time folds into it.
+// digitsBefore writes the decimal digits of v so that they end just before
+// `end`, two at a time from the right, with leading zeros up to `minimum`
+// digits (at least one digit in any case), and returns where they start.
+// blanksBetween fills [from, to) with blanks in a few wide stores, with no
+// library call for the short runs of a field. writeInteger is the Iw edit
+// (formatInteger, fixed_field.h), inline so that a width known at compile time
+// folds into it.
 //
-// Part of the fixed-field unit (fixed_field.h); not a public contract.
+// Used by the rounding (scaled_decimal.h) and the field edits; not a public
+// contract.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "textio/numbers/scaled_decimal.h"
-
 namespace beamcorr::textio::detail {
+
+inline constexpr std::uint64_t kPowersOfTen[20] = {1ULL,
+                                                   10ULL,
+                                                   100ULL,
+                                                   1000ULL,
+                                                   10000ULL,
+                                                   100000ULL,
+                                                   1000000ULL,
+                                                   10000000ULL,
+                                                   100000000ULL,
+                                                   1000000000ULL,
+                                                   10000000000ULL,
+                                                   100000000000ULL,
+                                                   1000000000000ULL,
+                                                   10000000000000ULL,
+                                                   100000000000000ULL,
+                                                   1000000000000000ULL,
+                                                   10000000000000000ULL,
+                                                   100000000000000000ULL,
+                                                   1000000000000000000ULL,
+                                                   10000000000000000000ULL};
 
 inline constexpr char kDigitPairs[] =
     "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
     "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
-// floor(log10 v) + 1 from the bit length, corrected by one comparison.
+// floor(log10 v) + 1. For a bit width b from 1 to 64, e = (b * 1233) >> 12
+// (1233 / 4096 = 0.30103 less 4.6e-6, log10 2 from below) is such that
+// every v of width b has e or e + 1 digits, so one comparison with 10^e
+// gives the count. digitCountEstimate is e alone, for the test that checks
+// it at both ends of every width (scaled_decimal_test.cpp).
+inline constexpr int digitCountEstimate(int bitWidth) { return (bitWidth * 1233) >> 12; }
+
 inline int digitCount(std::uint64_t v) {
-  const int estimate = (std::bit_width(v) * 1233) >> 12;
+  const int estimate = digitCountEstimate(std::bit_width(v));
   return v == 0 ? 1 : estimate + (v >= kPowersOfTen[estimate] ? 1 : 0);
 }
 
@@ -47,18 +73,6 @@ inline char* digitsBefore(std::uint64_t v, int minimum, char* end) {
     *--p = static_cast<char>('0' + v);
   }
   while (end - p < minimum) *--p = '0';
-  return p;
-}
-
-inline char* exactDigitsBefore(std::uint64_t v, int count, char* end) {
-  char* p = end;
-  for (; count >= 2; count -= 2) {
-    const auto pair = static_cast<std::size_t>(v % 100) * 2;
-    v /= 100;
-    p -= 2;
-    std::memcpy(p, kDigitPairs + pair, 2);
-  }
-  if (count == 1) *--p = static_cast<char>('0' + v);
   return p;
 }
 

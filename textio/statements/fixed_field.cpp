@@ -14,7 +14,7 @@
 
 #include "textio/channels/record_channel.h"
 #include "textio/frame/run_control.h"
-#include "textio/statements/detail/real_edit_common.h"
+#include "textio/statements/detail/real_layout.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -171,26 +171,20 @@ std::size_t buildRecord(FieldFormat format, std::span<const OutputItem> items, c
   return length;
 }
 
-// writeField for an edit known at compile time: the edit is called directly
-// when the item has the field's kind.
+// writeField for an edit known at compile time: the edit's inline code with
+// its width and digits as constants when the item has the field's kind.
 template <FieldEdit Edit>
 void writeKnownField(int scale, const OutputItem& item, char* out) {
   using ItemKind = OutputItem::Kind;
   if constexpr (Edit.kind == Kind::integer) {
     if (item.kind == ItemKind::integer) return detail::writeInteger(item.integer, Edit.width, out);
   } else if constexpr (Edit.kind == Kind::fixed) {
-    if (item.kind == ItemKind::real) {
-      if (!detail::commonFixed(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out))
-        formatFixed(item.real, Edit.width, Edit.digits, out);
-      return;
-    }
+    if (item.kind == ItemKind::real)
+      return detail::writeFixedField(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out);
   } else if constexpr (Edit.kind == Kind::general) {
     // Only scale factor 1 is written as such; others are written alike.
-    if (item.kind == ItemKind::real) {
-      if (!detail::commonGeneral(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out))
-        formatGeneral(item.real, Edit.width, Edit.digits, scale, out);
-      return;
-    }
+    if (item.kind == ItemKind::real)
+      return detail::writeGeneralField(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out);
   }
   writeField(Edit, scale, item, out);
 }
@@ -227,40 +221,45 @@ template <const auto& Format>
 
 constexpr std::size_t kRowLength = [] {
   std::size_t length = 0;
-  for (const FieldEdit& edit : formats::kRow)
+  for (const FieldEdit& edit : formats::kRowEdits)
     if (edit.kind != Kind::scale) length += static_cast<std::size_t>(edit.width * edit.repeat);
   return length;
 }();
 
-bool isRow(FieldFormat format) {
-  return format.data() == formats::kRow.data() && format.size() == formats::kRow.size();
+// Hands the record of `length` bytes built in `line` (room for two more) to
+// the channel; a failure is fatal.
+void writeBuilt(int channel, char* line, std::size_t length) {
+  if (const int failure = writeRecordInPlace(channel, line, length); failure != 0) fatalChannelError(failure, channel);
 }
 
 }  // namespace
 
 void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
-  if (isRow(format)) buildKnownRecord<formats::kRow>(items, out);
-  else buildRecord(format, items, out, SIZE_MAX);
+  buildRecord(format, items, out, SIZE_MAX);
+}
+
+void formatRecord(formats::Row, std::span<const OutputItem> items, char* out) {
+  buildKnownRecord<formats::kRowEdits>(items, out);
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
-  char local[1024];  // every record of the system fits here
-  static_assert(kRowLength <= sizeof local);
-  const std::size_t length =
-      isRow(format) ? buildKnownRecord<formats::kRow>(items, local) : buildRecord(format, items, local, sizeof local);
+  char local[1024 + 2];  // every record of the system fits here, with its CR LF
+  const std::size_t room = sizeof local - 2;
+  const std::size_t length = buildRecord(format, items, local, room);
+  if (length <= room) return writeBuilt(channel, local, length);
   std::string large;
-  char* record = local;
-  if (length > sizeof local) {
-    try {
-      large.resize(length);
-    } catch (const std::bad_alloc&) {
-      fatalChannelError(kRecordOverflow, channel);
-    }
-    record = large.data();
-    formatRecord(format, items, record);
+  try {
+    large.resize(length + 2);
+  } catch (const std::bad_alloc&) {
+    fatalChannelError(kRecordOverflow, channel);
   }
-  if (const int failure = writeRecord(channel, std::string_view(record, length)); failure != 0)
-    fatalChannelError(failure, channel);
+  buildRecord(format, items, large.data(), length);
+  writeBuilt(channel, large.data(), length);
+}
+
+void writeFixed(int channel, formats::Row, std::span<const OutputItem> items) {
+  char line[kRowLength + 2];
+  writeBuilt(channel, line, buildKnownRecord<formats::kRowEdits>(items, line));
 }
 
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,

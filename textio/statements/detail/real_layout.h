@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// real_layout.h - the layout of the real field edits Fw.d and Gw.d.
+//
+// Every digit comes from roundScaled (scaled_decimal.h), the one rounding;
+// each form of the text is written once, here, on the digits it writes:
+//   fixedForm: |x| rounded to `places` decimals as "-123.4567", right-
+//     justified in `width` columns, asterisks when it does not fit. The digits
+//     are rounded straight into the field, at least places + 1 of them (so a
+//     zero integer part shows as "0") and one column short of its end; the
+//     fraction digits then move one column right to let the point in.
+//   exponentForm: d + 1 significant digits as "-d.ddddddE+xx", right-
+//     justified in `width` columns. The decimal exponent E = floor(log10 |x|)
+//     is the estimate from the binary order or one more: rounding to d - E
+//     places gives d + 2 digits when the estimate was low, or when |x| rounds
+//     up to 10^(E+1) (9.9999995 to 10.00000), and either way E moves up one.
+//   generalDecade: the decade s of the fixed branch of Gw.d, or -1 for the
+//     exponent branch, from the digits S of |x| rounded to d + 3 places and
+//     m, the position of their first nonzero digit: m outside -1..d gives the
+//     exponent branch; s is m, one more when the first d digits of S are
+//     nines and the next is 5 or more (the exponent branch when that passes
+//     d), one less when they read 1 and d zeros and the next is 4 or less.
+//   writeFixedField, writeGeneralField: the edits Fw.d and Gw.d under scale
+//     factor 1 as fixed_field.h describes them, special values, subnormals
+//     and zero included.
+// Everything is inline, so the fields of an edit list known at compile time
+// (the row's) are straight-line code for their widths and places; only the
+// exact path of the rounding and the special values are calls. Integer
+// arithmetic only, so the floating-point mode changes nothing.
+//
+// Part of the fixed-field unit (fixed_field.h); not a public contract.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "textio/numbers/field_digits.h"
+#include "textio/numbers/scaled_decimal.h"
+
+namespace beamcorr::textio::detail {
+
+inline constexpr std::uint32_t kSignBit = 0x80000000u;
+inline constexpr std::uint32_t kExponentMask = 0x7f800000u;
+
+// NaN and the infinities, right-justified in width columns (real_edit.cpp).
+[[gnu::cold]] void writeSpecialValue(std::uint32_t bits, int width, char* out);
+
+inline void fillAsterisks(char* out, int width) {
+  if (width > 0) std::memset(out, '*', static_cast<std::size_t>(width));
+}
+
+inline void fixedForm(std::uint32_t bits, bool negative, int width, int places, char* out) {
+  const int sign = negative ? 1 : 0;
+  const int room = width - 1 - sign;  // every column but the point and the sign
+  if (room < places + 1) {
+    fillAsterisks(out, width);
+    return;
+  }
+  char* const end = out + width - 1;
+  const int count = roundScaled(bits, places, places + 1, end, room);
+  if (count > room) {
+    fillAsterisks(out, width);
+    return;
+  }
+  char* const first = end - count;
+  std::memmove(end - places + 1, end - places, static_cast<std::size_t>(places));
+  end[-places] = '.';
+  if (negative) first[-1] = '-';
+  blanksBetween(out, first - sign);
+}
+
+inline void exponentForm(std::uint32_t bits, bool negative, int width, int digits, char* out) {
+  const int sign = negative ? 1 : 0;
+  if (sign + digits + 6 > width) {
+    fillAsterisks(out, width);
+    return;
+  }
+  char* const end = out + width - 4;  // "E+xx" follows the digits
+  const int count = digits + 1;
+  int exponent = decimalOrderBelow(binaryOrder(bits));
+  if (roundScaled(bits, digits - exponent, 0, end, count) > count) {
+    ++exponent;
+    if (roundScaled(bits, digits - exponent, 0, end, count) > count) {
+      ++exponent;  // rounded up to 10^(d+1): the digits read 1 and d zeros
+      std::memset(end - digits, '0', static_cast<std::size_t>(digits));
+      end[-count] = '1';
+    }
+  }
+  char* const first = end - count - 1;
+  first[0] = first[1];
+  first[1] = '.';
+  const int magnitude = exponent < 0 ? -exponent : exponent;  // 45 at most
+  end[0] = 'E';
+  end[1] = exponent < 0 ? '-' : '+';
+  end[2] = static_cast<char>('0' + magnitude / 10);
+  end[3] = static_cast<char>('0' + magnitude % 10);
+  if (negative) first[-1] = '-';
+  blanksBetween(out, first - sign);
+}
+
+inline int generalDecade(std::uint32_t bits, int digits) {
+  const int places = digits + 3;
+  // m = count - places lies in -1..d for a count from d + 2 to 2d + 3.
+  const int most = 2 * digits + 3;
+  char s[kMaxRoundedDigits];
+  char* const end = s + sizeof s;
+  const int count = roundScaled(bits, places, 1, end, most);
+  if (count < digits + 2 || count > most) return -1;
+  const char* const first = end - count;
+  const int m = count - places;
+  const bool nines = std::all_of(first, first + digits, [](char c) { return c == '9'; });
+  if (nines && first[digits] >= '5') return m == digits ? -1 : m + 1;
+  const bool oneThenZeros =
+      first[0] == '1' && std::all_of(first + 1, first + digits + 1, [](char c) { return c == '0'; });
+  if (oneThenZeros && first[digits + 1] <= '4') return m - 1;
+  return m;
+}
+
+inline void writeFixedField(std::uint32_t bits, int width, int places, char* out) {
+  if ((bits & kExponentMask) == kExponentMask) return writeSpecialValue(bits, width, out);
+  // Subnormal values are written as zero, without a sign.
+  const bool subnormalOrZero = (bits & kExponentMask) == 0;
+  fixedForm(subnormalOrZero ? 0u : bits, !subnormalOrZero && (bits & kSignBit) != 0, width, places, out);
+}
+
+inline void writeGeneralField(std::uint32_t bits, int width, int digits, char* out) {
+  constexpr int kTrailingBlanks = 4;
+  if ((bits & kExponentMask) == kExponentMask) return writeSpecialValue(bits, width, out);
+  const bool zero = (bits & ~kSignBit) == 0;
+  const bool negative = (bits & kSignBit) != 0 && !zero;
+  const int decade = zero ? 1 : generalDecade(bits, digits);  // zero: one place fewer, no sign
+  if (decade < 0) return exponentForm(bits, negative, width, digits, out);
+  fixedForm(bits, negative, width - kTrailingBlanks, digits - decade, out);
+  if (width > 0) blanksBetween(out + std::max(width - kTrailingBlanks, 0), out + width);
+}
+
+}  // namespace beamcorr::textio::detail
