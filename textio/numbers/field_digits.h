@@ -4,7 +4,8 @@
 // kPowersOfTen holds 10^0 to 10^19, every power of ten below 2^64.
 // digitCount gives the number of decimal digits of v (1 for zero).
 // digitsBefore writes the decimal digits of v so that they end just before
-// `end`, two at a time from the right, with leading zeros up to `minimum`
+// `end`, from the right (eight at a time while more than eight remain, then
+// two at a time), with leading zeros up to `minimum`
 // digits (at least one digit in any case), and returns where they start.
 // blanksBetween fills [from, to) with blanks in a few wide stores, with no
 // library call for the short runs of a field. writeInteger is the Iw edit
@@ -58,22 +59,44 @@ inline int digitCount(std::uint64_t v) {
   return v == 0 ? 1 : estimate + (v >= kPowersOfTen[estimate] ? 1 : 0);
 }
 
+// Two digits of v < 100 just before p; returns where they start.
+inline char* pairBefore(std::uint32_t v, char* p) {
+  p -= 2;
+  std::memcpy(p, kDigitPairs + v * 2, 2);
+  return p;
+}
+
+// digitsBefore for v below 2^32, in 32-bit arithmetic. The digits due under
+// `minimum` come first, with no test of the value, so that with a constant
+// minimum (a field's places) these steps unroll.
+inline char* shortDigitsBefore(std::uint32_t v, int minimum, char* end) {
+  char* p = end;
+  for (; minimum >= 2; minimum -= 2, v /= 100) p = pairBefore(v % 100, p);
+  if (minimum == 1) {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  if (v == 0 && p != end) return p;
+  for (; v >= 100; v /= 100) p = pairBefore(v % 100, p);
+  if (v >= 10) return pairBefore(v, p);
+  *--p = static_cast<char>('0' + v);
+  return p;
+}
+
 inline char* digitsBefore(std::uint64_t v, int minimum, char* end) {
   char* p = end;
-  while (v >= 100) {
-    const auto pair = static_cast<std::size_t>(v % 100) * 2;
-    v /= 100;
-    p -= 2;
-    std::memcpy(p, kDigitPairs + pair, 2);
+  while (v >= 100000000) {  // eight digits at a time while more remain, in 32-bit arithmetic
+    const std::uint64_t high = v / 100000000;
+    const auto low = static_cast<std::uint32_t>(v - high * 100000000);
+    const std::uint32_t upper = low / 10000, lower = low % 10000;
+    p = pairBefore(lower % 100, p);
+    p = pairBefore(lower / 100, p);
+    p = pairBefore(upper % 100, p);
+    p = pairBefore(upper / 100, p);
+    v = high;
+    minimum -= 8;
   }
-  if (v >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + v * 2, 2);
-  } else {
-    *--p = static_cast<char>('0' + v);
-  }
-  while (end - p < minimum) *--p = '0';
-  return p;
+  return shortDigitsBefore(static_cast<std::uint32_t>(v), minimum, p);
 }
 
 inline void blanksBetween(char* from, char* to) {

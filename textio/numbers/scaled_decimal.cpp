@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// scaled_decimal.cpp - the exact path of roundScaled (scaled_decimal.h): the
-// digits from ExactDecimal, then placed before the caller's end.
+// scaled_decimal.cpp - the exact path of roundScaled and roundScaledLeading
+// (scaled_decimal.h): the digits from ExactDecimal, placed before the caller's end.
 #include "textio/numbers/scaled_decimal.h"
 
 #include <cstring>
@@ -18,6 +18,14 @@ int roundScaledExactly(std::uint32_t bits, int places, int minimum, char* end, i
   std::memcpy(end - count, digits, static_cast<std::size_t>(count));
   std::memset(end - written, '0', static_cast<std::size_t>(written - count));
   return written;
+}
+
+int roundScaledLeadingExactly(std::uint32_t bits, int places, int keep, char* end) {
+  char digits[ExactDecimal::kMaxDigits];
+  const int count = ExactDecimal(bits).roundedDigits(places, digits);
+  const int kept = count < keep ? count : keep;
+  std::memcpy(end - kept, digits, static_cast<std::size_t>(kept));
+  return count;
 }
 
 }  // namespace beamcorr::textio::detail

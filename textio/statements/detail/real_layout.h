@@ -63,7 +63,7 @@ inline void fixedForm(std::uint32_t bits, bool negative, int width, int places, 
     return;
   }
   char* const first = end - count;
-  std::memmove(end - places + 1, end - places, static_cast<std::size_t>(places));
+  for (char* p = end; p > end - places; --p) *p = p[-1];  // unrolled for constant places
   end[-places] = '.';
   if (negative) first[-1] = '-';
   blanksBetween(out, first - sign);
@@ -104,9 +104,9 @@ inline int generalDecade(std::uint32_t bits, int digits) {
   const int most = 2 * digits + 3;
   char s[kMaxRoundedDigits];
   char* const end = s + sizeof s;
-  const int count = roundScaled(bits, places, 1, end, most);
+  const int count = roundScaledLeading(bits, places, digits + 2, end);  // the digits the rule reads
   if (count < digits + 2 || count > most) return -1;
-  const char* const first = end - count;
+  const char* const first = end - (digits + 2);
   const int m = count - places;
   const bool nines = std::all_of(first, first + digits, [](char c) { return c == '9'; });
   if (nines && first[digits] >= '5') return m == digits ? -1 : m + 1;
