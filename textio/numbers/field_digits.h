@@ -72,6 +72,7 @@ inline char* pairBefore(std::uint32_t v, char* p) {
 inline char* shortDigitsBefore(std::uint32_t v, int minimum, char* end) {
   char* p = end;
   for (; minimum >= 2; minimum -= 2, v /= 100) p = pairBefore(v % 100, p);
+  if (p == end) minimum = 0;  // one digit at least: the steps below write it
   if (minimum == 1) {
     *--p = static_cast<char>('0' + v % 10);
     v /= 10;

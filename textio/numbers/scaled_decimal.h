@@ -4,15 +4,11 @@
 // roundScaled is the one rounding of the output edits. For the binary32
 // value x with these bits (sign ignored; not NaN or infinity) it computes
 // round(|x| * 10^places), to nearest with halfway cases to the even integer,
-// exactly, and writes its decimal digits into the caller's buffer so that
-// they end just before `end`, with leading zeros up to `minimum` digits. It
-// returns the number of digits; when that is more than `room`, nothing is
-// written, so a caller can round straight into a field and learn that the
-// text does not fit. The buffer needs room for kMaxRoundedDigits (or `room`
-// when that is less) before `end`. roundScaledLeading is the same rounding
-// for a caller that reads only the leading digits: it writes the first
-// `keep` of them (all when there are fewer; kMaxRoundedDigits of room) and
-// returns the number of all.
+// exactly. The result (ScaledDecimal) is that integer when it fits 64 bits,
+// else its decimal digits in the buffer the caller gives (kMaxRoundedDigits
+// bytes, left alone when the integer fits); either way it tells its digit
+// count and writes its low digits, the digits above them, or its leading
+// digits into the caller's memory, which is all the layout of a field needs.
 //
 // x is m * 2^e with m < 2^24, so the result is one integer when it fits 64
 // bits, and the lanes (roundScaledInteger) compute it inline:
@@ -38,6 +34,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "textio/numbers/field_digits.h"
 
@@ -46,10 +43,59 @@ namespace beamcorr::textio::detail {
 // The most digits a rounding gives: 39 before the point and 255 places after it.
 inline constexpr int kMaxRoundedDigits = 39 + 255 + 1;
 
-// The exact path of roundScaled and roundScaledLeading, for what the lanes
-// do not cover.
-[[gnu::noinline, gnu::cold]] int roundScaledExactly(std::uint32_t bits, int places, int minimum, char* end, int room);
-[[gnu::noinline, gnu::cold]] int roundScaledLeadingExactly(std::uint32_t bits, int places, int keep, char* end);
+// round(|x| * 10^places) as roundScaled gives it: the integer when it fits
+// 64 bits, else its decimal digits (most significant first, no leading
+// zeros) in the caller's buffer. The digits are numbered from the right: the
+// low k digits are those of the result modulo 10^k.
+class ScaledDecimal {
+ public:
+  static ScaledDecimal ofInteger(std::uint64_t n) { return ScaledDecimal(n, nullptr, digitCount(n)); }
+  static ScaledDecimal ofDigits(const char* digits, int count) { return ScaledDecimal(0, digits, count); }
+
+  // The number of digits (1 for zero).
+  int count() const { return count_; }
+
+  // Writes the low k digits, with leading zeros where the result has fewer,
+  // so that they end just before `end`; returns where they start.
+  char* writeLow(int k, char* end) const {
+    if (k == 0) return end;
+    if (digits_ == nullptr) return digitsBefore(k < 20 ? integer_ % kPowersOfTen[k] : integer_, k, end);
+    const int shown = count_ < k ? count_ : k;
+    std::memcpy(end - shown, digits_ + (count_ - shown), static_cast<std::size_t>(shown));
+    std::memset(end - k, '0', static_cast<std::size_t>(k - shown));
+    return end - k;
+  }
+
+  // Writes the digits above the low k ("0" when there are none) so that they
+  // end just before `end`; returns where they start.
+  char* writeHigh(int k, char* end) const {
+    if (count_ <= k) {
+      *--end = '0';
+      return end;
+    }
+    if (digits_ == nullptr) return digitsBefore(integer_ / kPowersOfTen[k], 1, end);
+    std::memcpy(end - (count_ - k), digits_, static_cast<std::size_t>(count_ - k));
+    return end - (count_ - k);
+  }
+
+  // Writes the first `keep` digits (all when there are fewer) so that they
+  // end just before `end`; returns where they start.
+  char* writeLeading(int keep, char* end) const {
+    if (count_ <= keep) return writeHigh(0, end);
+    return writeHigh(count_ - keep, end);
+  }
+
+ private:
+  ScaledDecimal(std::uint64_t integer, const char* digits, int count)
+      : integer_(integer), digits_(digits), count_(count) {}
+  std::uint64_t integer_;
+  const char* digits_;  // null when integer_ holds the result
+  int count_;
+};
+
+// The exact path of roundScaled, for what the lanes do not cover: the
+// digits of ExactDecimal in `buffer` (kMaxRoundedDigits).
+[[gnu::noinline, gnu::cold]] ScaledDecimal roundScaledExactly(std::uint32_t bits, int places, char* buffer);
 
 // The lanes: round(|x| * 10^places) in `n` when one of them covers the case
 // and the result fits 64 bits; false otherwise.
@@ -100,21 +146,9 @@ inline bool roundScaledInteger(std::uint32_t bits, int places, std::uint64_t& n)
   return false;
 }
 
-inline int roundScaled(std::uint32_t bits, int places, int minimum, char* end, int room) {
-  std::uint64_t n;
-  if (!roundScaledInteger(bits, places, n)) return roundScaledExactly(bits, places, minimum, end, room);
-  const int count = digitCount(n);
-  const int written = count > minimum ? count : minimum;
-  if (written <= room) digitsBefore(n, minimum, end);
-  return written;
-}
-
-inline int roundScaledLeading(std::uint32_t bits, int places, int keep, char* end) {
-  std::uint64_t n;
-  if (!roundScaledInteger(bits, places, n)) return roundScaledLeadingExactly(bits, places, keep, end);
-  const int count = digitCount(n);
-  digitsBefore(count > keep ? n / kPowersOfTen[count - keep] : n, 1, end);
-  return count;
+inline ScaledDecimal roundScaled(std::uint32_t bits, int places, char* buffer) {
+  if (std::uint64_t n; roundScaledInteger(bits, places, n)) return ScaledDecimal::ofInteger(n);
+  return roundScaledExactly(bits, places, buffer);
 }
 
 inline int binaryOrder(std::uint32_t bits) {

@@ -2,12 +2,10 @@
 // real_layout.h - the layout of the real field edits Fw.d and Gw.d.
 //
 // Every digit comes from roundScaled (scaled_decimal.h), the one rounding;
-// each form of the text is written once, here, on the digits it writes:
+// each form of the text is written once, here, on the result it gives:
 //   fixedForm: |x| rounded to `places` decimals as "-123.4567", right-
-//     justified in `width` columns, asterisks when it does not fit. The digits
-//     are rounded straight into the field, at least places + 1 of them (so a
-//     zero integer part shows as "0") and one column short of its end; the
-//     fraction digits then move one column right to let the point in.
+//     justified in `width` columns, asterisks when it does not fit: the low
+//     `places` digits, the point, the digits above them ("0" when none).
 //   exponentForm: d + 1 significant digits as "-d.ddddddE+xx", right-
 //     justified in `width` columns. The decimal exponent E = floor(log10 |x|)
 //     is the estimate from the binary order or one more: rounding to d - E
@@ -50,23 +48,19 @@ inline void fillAsterisks(char* out, int width) {
 }
 
 inline void fixedForm(std::uint32_t bits, bool negative, int width, int places, char* out) {
+  char buffer[kMaxRoundedDigits];
+  const ScaledDecimal r = roundScaled(bits, places, buffer);
   const int sign = negative ? 1 : 0;
-  const int room = width - 1 - sign;  // every column but the point and the sign
-  if (room < places + 1) {
+  const int integerDigits = r.count() > places ? r.count() - places : 1;
+  if (sign + integerDigits + 1 + places > width) {
     fillAsterisks(out, width);
     return;
   }
-  char* const end = out + width - 1;
-  const int count = roundScaled(bits, places, places + 1, end, room);
-  if (count > room) {
-    fillAsterisks(out, width);
-    return;
-  }
-  char* const first = end - count;
-  for (char* p = end; p > end - places; --p) *p = p[-1];  // unrolled for constant places
-  end[-places] = '.';
-  if (negative) first[-1] = '-';
-  blanksBetween(out, first - sign);
+  char* p = r.writeLow(places, out + width);
+  *--p = '.';
+  p = r.writeHigh(places, p);
+  if (negative) *--p = '-';
+  blanksBetween(out, p);
 }
 
 inline void exponentForm(std::uint32_t bits, bool negative, int width, int digits, char* out) {
@@ -75,39 +69,41 @@ inline void exponentForm(std::uint32_t bits, bool negative, int width, int digit
     fillAsterisks(out, width);
     return;
   }
-  char* const end = out + width - 4;  // "E+xx" follows the digits
-  const int count = digits + 1;
+  char buffer[kMaxRoundedDigits];
   int exponent = decimalOrderBelow(binaryOrder(bits));
-  if (roundScaled(bits, digits - exponent, 0, end, count) > count) {
+  ScaledDecimal r = roundScaled(bits, digits - exponent, buffer);
+  if (r.count() > digits + 1) {
     ++exponent;
-    if (roundScaled(bits, digits - exponent, 0, end, count) > count) {
+    r = roundScaled(bits, digits - exponent, buffer);
+    if (r.count() > digits + 1) {
       ++exponent;  // rounded up to 10^(d+1): the digits read 1 and d zeros
-      std::memset(end - digits, '0', static_cast<std::size_t>(digits));
-      end[-count] = '1';
+      buffer[0] = '1';
+      std::memset(buffer + 1, '0', static_cast<std::size_t>(digits));
+      r = ScaledDecimal::ofDigits(buffer, digits + 1);
     }
   }
-  char* const first = end - count - 1;
-  first[0] = first[1];
-  first[1] = '.';
+  char* const end = out + width - 4;  // "E+xx" follows the digits
+  char* p = r.writeLow(digits, end);
+  *--p = '.';
+  p = r.writeHigh(digits, p);
   const int magnitude = exponent < 0 ? -exponent : exponent;  // 45 at most
   end[0] = 'E';
   end[1] = exponent < 0 ? '-' : '+';
   end[2] = static_cast<char>('0' + magnitude / 10);
   end[3] = static_cast<char>('0' + magnitude % 10);
-  if (negative) first[-1] = '-';
-  blanksBetween(out, first - sign);
+  if (negative) *--p = '-';
+  blanksBetween(out, p);
 }
 
 inline int generalDecade(std::uint32_t bits, int digits) {
   const int places = digits + 3;
+  char buffer[kMaxRoundedDigits];
+  const ScaledDecimal r = roundScaled(bits, places, buffer);
   // m = count - places lies in -1..d for a count from d + 2 to 2d + 3.
-  const int most = 2 * digits + 3;
-  char s[kMaxRoundedDigits];
-  char* const end = s + sizeof s;
-  const int count = roundScaledLeading(bits, places, digits + 2, end);  // the digits the rule reads
-  if (count < digits + 2 || count > most) return -1;
-  const char* const first = end - (digits + 2);
-  const int m = count - places;
+  if (r.count() < digits + 2 || r.count() > 2 * digits + 3) return -1;
+  const int m = r.count() - places;
+  char leading[kMaxRoundedDigits];  // the digits the rule reads: the first d + 2
+  const char* const first = r.writeLeading(digits + 2, leading + sizeof leading);
   const bool nines = std::all_of(first, first + digits, [](char c) { return c == '9'; });
   if (nines && first[digits] >= '5') return m == digits ? -1 : m + 1;
   const bool oneThenZeros =
