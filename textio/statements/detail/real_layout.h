@@ -48,9 +48,16 @@ inline void fillAsterisks(char* out, int width) {
 }
 
 inline void fixedForm(std::uint32_t bits, bool negative, int width, int places, char* out) {
+  const int sign = negative ? 1 : 0;
+  // A magnitude of 2^23 or more (exponent field 150 on) has at least D + 1
+  // integer digits, D = decimalOrderBelow(binaryOrder): when even those do
+  // not fit, the field is asterisks without rounding.
+  if (((bits >> 23) & 0xff) >= 150 && sign + decimalOrderBelow(binaryOrder(bits)) + 2 + places > width) {
+    fillAsterisks(out, width);
+    return;
+  }
   char buffer[kMaxRoundedDigits];
   const ScaledDecimal r = roundScaled(bits, places, buffer);
-  const int sign = negative ? 1 : 0;
   const int integerDigits = r.count() > places ? r.count() - places : 1;
   if (sign + integerDigits + 1 + places > width) {
     fillAsterisks(out, width);
