@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstring>
 
+#include "textio/numbers/field_digits.h"
+
 namespace beamcorr::textio::detail {
 namespace {
 
@@ -16,18 +18,14 @@ using Wide = unsigned __int128;
 
 // Writes the decimal digits of v (v > 0) to out; returns the count.
 int integerToDigits(Wide v, char* out) {
-  char reversed[ExactDecimal::kMaxIntegerDigits];
-  int n = 0;
+  char text[ExactDecimal::kMaxIntegerDigits];
+  char* const end = text + sizeof text;
+  char* p = end;
   constexpr std::uint64_t kChunk = 10'000'000'000'000'000'000ULL;  // 10^19
-  while (v > ~std::uint64_t{0}) {
-    auto low = static_cast<std::uint64_t>(v % kChunk);
-    v /= kChunk;
-    for (int i = 0; i < 19; ++i, low /= 10) reversed[n++] = static_cast<char>('0' + low % 10);
-  }
-  for (auto rest = static_cast<std::uint64_t>(v); rest != 0; rest /= 10)
-    reversed[n++] = static_cast<char>('0' + rest % 10);
-  for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-  return n;
+  for (; v > ~std::uint64_t{0}; v /= kChunk) p = digitsBefore(static_cast<std::uint64_t>(v % kChunk), 19, p);
+  p = digitsBefore(static_cast<std::uint64_t>(v), 1, p);
+  std::memcpy(out, p, static_cast<std::size_t>(end - p));
+  return static_cast<int>(end - p);
 }
 
 }  // namespace
