@@ -392,10 +392,14 @@ inline void general14(const Binary32& x, char* out) {
 
 // The correctly rounded `precision`-digit form of a finite x, as
 // "[-]d.ddd...E+xx" (zero as 0.000...E+00 with its sign).
-inline std::string significantForm(std::uint32_t bits, int precision) {
+inline Text significantText(std::uint32_t bits, int precision) {
   const Binary32 x = decode(bits);
   const Significant s = x.kind == Binary32::Kind::zero ? Significant{0, 0} : roundToSignificant(x, precision);
-  return std::string(exponentText(x.negative, s, precision).view());
+  return exponentText(x.negative, s, precision);
+}
+
+inline std::string significantForm(std::uint32_t bits, int precision) {
+  return std::string(significantText(bits, precision).view());
 }
 
 // The point halfway between the positive finite value with these bits and the
