@@ -237,14 +237,15 @@ struct Significant {
 };
 
 inline Significant roundToSignificant(const Binary32& x, int precision) {
-  // 2^(L-1) <= |x| < 2^L; floor(log10 2^(L-1)) by the integer approximation
-  // 78913 / 2^18 of log10 2 (exact for these L); the decade is that or one more.
+  // 2^(L-1) <= |x| < 2^L. A first guess of floor(log10 |x|) from L (78913 /
+  // 2^18 is about log10 2); the exact scaled value then shows whether it was
+  // right, and a wrong guess is moved until it is.
   const int L = static_cast<int>(std::bit_width(x.m)) + x.e;
   int exponent = ((L - 1) * 78913) >> 18;  // arithmetic shift: floor
   const std::uint64_t lowest = kPowersOf10[static_cast<std::size_t>(precision - 1)];
   const std::uint64_t beyond = kPowersOf10[static_cast<std::size_t>(precision)];
   Scaled s = scale(x.m, x.e, precision - 1 - exponent);
-  while (s.floor < lowest || s.floor >= beyond) {  // the estimate was one off
+  while (s.floor < lowest || s.floor >= beyond) {
     exponent += s.floor < lowest ? -1 : 1;
     s = scale(x.m, x.e, precision - 1 - exponent);
   }
