@@ -50,9 +50,15 @@ struct Expected {
 
 void expect(std::uint32_t bits, Expected& e) {
   const fast::Binary32 x = fast::decode(bits);
-  fast::fixed(x, 15, 4, e.f15);
-  fast::fixed(x, 12, 4, e.f12);
-  fast::fixed(x, 8, 4, e.f8);
+  if (fast::special(x, 15, e.f15)) {
+    fast::special(x, 12, e.f12);
+    fast::special(x, 8, e.f8);
+  } else {  // one text in three fields
+    const fast::Text f4 = fast::fixedFigure(x, 4);
+    f4.field(15, e.f15);
+    f4.field(12, e.f12);
+    f4.field(8, e.f8);
+  }
   fast::general14(x, e.g14);
   const auto n = static_cast<std::int32_t>(bits);
   fast::integer(n, 5, e.i5);
