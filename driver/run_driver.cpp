@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// run_driver.cpp - the dialogue and the order of the passes.
+// run_driver.cpp - implements run_driver.h: the dialogue and the order of the passes.
 #include "driver/run_driver.h"
 
 #include <string_view>
