@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The beam look-up must pick exactly the entry a plain scan in file order
 // picks: the first whose key is strictly greater than the lookupKey.
-#include "driver/beam_index.h"
 #include "driver/beam_table.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "driver/beam_index.h"
 
 namespace {
 
