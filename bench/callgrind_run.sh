@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Deterministic whole-run benchmark: runs beamcorr, and the floor program
 # bench/baseline.c, under valgrind's callgrind on a generated workload and
-# prints the user-space instructions per record (whole run / record count).
+# prints the user-space instructions per record (whole run / record count),
+# and the cost of each stage of the run per record or beam entry
+# (bench/callgrind_stages.py: block line with its line read and values, beam
+# entry, look-up, row with its fields and record write).
 # Target: at most 3000 per record at 100000 records x 100000 beam entries.
 #
 #   bench/callgrind_run.sh        100000 records against 100000 beam entries
@@ -34,6 +37,8 @@ instructions() {
 program=$(instructions "$work/beamcorr.cg" "$build/beamcorr" < "$work/dialogue.txt")
 baseline=$(instructions "$work/baseline.cg" "$build/baseline" bench.fos bench.beam baseline.out)
 
+echo "== stages"
+python3 bench/callgrind_stages.py "$work/beamcorr.cg" "$records" "$entries"
 if [ -n "${ANNOTATE:-}" ]; then
   callgrind_annotate --inclusive=yes "$work/beamcorr.cg" 2>/dev/null | sed -n '1,60p' || true
 fi
