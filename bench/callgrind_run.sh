@@ -6,7 +6,7 @@
 # and the cost of each stage of the run per record or beam entry
 # (bench/callgrind_stages.py: block line with its line read and values, beam
 # entry, look-up, row with its fields and record write).
-# Target: at most 3000 per record at 100000 records x 100000 beam entries.
+# Target: at most 1500 per record at 100000 records x 100000 beam entries.
 #
 #   bench/callgrind_run.sh        100000 records against 100000 beam entries
 #   RECORDS=N ENTRIES=M SEED=s BUILD_DIR=dir TMPDIR=dir bench/callgrind_run.sh
@@ -44,6 +44,6 @@ if [ -n "${ANNOTATE:-}" ]; then
 fi
 awk -v p="$program" -v b="$baseline" -v n="$records" 'BEGIN {
   printf "instructions: beamcorr %d, baseline %d\n", p, b
-  printf "per record:   beamcorr %.0f, baseline %.0f (target at most 3000): %s\n",
-         p / n, b / n, (p / n <= 3000 ? "met" : "NOT met")
+  printf "per record:   beamcorr %.0f, baseline %.0f (target at most 1500): %s\n",
+         p / n, b / n, (p / n <= 1500 ? "met" : "NOT met")
 }'
