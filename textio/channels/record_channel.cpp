@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// record_channel.cpp - the channel table, connection, record reads and writes.
+// record_channel.cpp - implements record_channel.h: the channel table, connection, record reads and writes.
 //
 // Every operating-system call goes through platform::current(). One lock
 // (record_lock.h) guards the table: writeRecord holds it for the whole record
@@ -29,6 +29,7 @@
 
 #include "textio/channels/detail/channel_name.h"
 #include "textio/channels/detail/record_lock.h"
+#include "textio/messages/io_messages.h"
 #include "textio/platform/platform.h"
 
 namespace beamcorr::textio {
@@ -37,8 +38,6 @@ namespace {
 using detail::Reserved;
 using platform::Growth;
 
-constexpr int kEndOfFileFailure = 24;
-constexpr int kCloseFailure = 28;
 constexpr std::size_t kReadAheadSize = 8192;
 constexpr std::size_t kWritePiece = 131072;
 constexpr int kChannelCount = 100;
@@ -167,23 +166,23 @@ int openFailure(Channel& c, int error) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-      return 29;
+      return kFileNotFound;
     case ENAMETOOLONG:
-      return 43;
+      return kFileNameError;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      return 9;
+      return kPermissionDenied;
     case ENXIO:
     case ENODEV:
-      return 42;
+      return kNoSuchDevice;
     case EMFILE:
     case ENFILE:
-      return 30;
+      return kOpenFailure;
     default:
       c.platformError = error;
-      return 30;
+      return kOpenFailure;
   }
 }
 
@@ -308,7 +307,7 @@ void returnWaitingBytes(Channel& c) {
   if (c.standardInput) returnWaitingBytes(c);
   if (stop - start == 1 && data[start] == '\x1a') {
     record = {};
-    return kEndOfFileFailure;
+    return kEndOfFile;
   }
   record = std::string_view(data + start, stop - start);
   return 0;
@@ -319,14 +318,14 @@ void returnWaitingBytes(Channel& c) {
 int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
   TableLock lock(table().mutex);
   Channel* slotted = slot(channel);
-  if (slotted == nullptr) return 30;
+  if (slotted == nullptr) return kOpenFailure;
   Channel& c = *slotted;
   closeQuietly(c);
   c = Channel{};
 
   std::string prepared = detail::prepareName(nameField);
   c.name = prepared;
-  if (prepared.empty()) return 29;
+  if (prepared.empty()) return kFileNotFound;
 
   detail::ReservedName reserved = detail::classifyName(prepared);
   if (reserved.kind != Reserved::none) c.name = reserved.shownAs;
@@ -351,8 +350,8 @@ namespace {
 [[gnu::noinline]] int readFromPlatform(int channel, Channel& c, RecordMode mode, std::string_view& record,
                                        TableLock& lock) {
   if (c.state == State::unbound) bindOnFirstUse(channel, c);
-  if (c.state != State::bound || !c.canRead) return keepError(c, EBADF, 39);
-  if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return 98;
+  if (c.state != State::bound || !c.canRead) return keepError(c, EBADF, kReadError);
+  if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return kNoBufferMemory;
 
   std::size_t start = 0, stop = 0;  // the record in the buffer, its LF excluded
   for (;;) {
@@ -372,7 +371,8 @@ namespace {
       c.scanned = c.end;
       c.begin = 0;
     }
-    if (c.end == c.capacity && !grow(c.buffer, c.capacity, c.capacity * 2, c.end, Growth::readAhead)) return 98;
+    if (c.end == c.capacity && !grow(c.buffer, c.capacity, c.capacity * 2, c.end, Growth::readAhead))
+      return kNoBufferMemory;
 
     // A pipe on standard input is read byte by byte, so nothing behind the
     // record is taken from the next reader of the stream.
@@ -384,12 +384,12 @@ namespace {
     ssize_t got = os().read(fd, into, want);
     int error = errno;
     lock.lock();
-    if (c.state != State::bound) return keepError(c, EBADF, 39);
+    if (c.state != State::bound) return keepError(c, EBADF, kReadError);
 
     if (got < 0 && error == EINTR) continue;
-    if (got < 0 && error != EPIPE) return keepError(c, error, 39);
+    if (got < 0 && error != EPIPE) return keepError(c, error, kReadError);
     if (got <= 0) {
-      if (c.end == c.begin) return kEndOfFileFailure;
+      if (c.end == c.begin) return kEndOfFile;
       start = c.begin;
       stop = c.end;
       c.begin = c.scanned = c.end;
@@ -404,7 +404,7 @@ namespace {
 
 int readRecord(int channel, RecordMode mode, std::string_view& record) {
   record = {};
-  if (channel < 0 || channel >= kChannelCount) return 39;
+  if (channel < 0 || channel >= kChannelCount) return kReadError;
   Table& t = table();
   TableLock lock(t.mutex);
   Channel& c = t.channels[static_cast<std::size_t>(channel)];
@@ -424,19 +424,19 @@ int readRecord(int channel, RecordMode mode, std::string_view& record) {
 int writeRecord(int channel, std::string_view record) {
   std::lock_guard lock(table().mutex);
   Channel* slotted = slot(channel);
-  if (slotted == nullptr) return 38;
+  if (slotted == nullptr) return kWriteError;
   Channel& c = *slotted;
   // The channels are about to be closed by whoever ends the run; that caller
   // holds the end of the run, so the failure returned here is never reported.
-  if (table().closersWaiting.load() > 0) return 38;
+  if (table().closersWaiting.load() > 0) return kWriteError;
   if (c.state == State::unbound) bindOnFirstUse(channel, c);
-  if (c.state != State::bound) return keepError(c, EBADF, 38);
-  if (!c.canWrite) return 47;
+  if (c.state != State::bound) return keepError(c, EBADF, kWriteError);
+  if (!c.canWrite) return kReadOnlyFile;
 
   std::size_t total = record.size() + 2;
   if (total < record.size() ||
       (total > c.outputCapacity && !grow(c.output, c.outputCapacity, total, 0, Growth::outputRecord)))
-    return 66;
+    return kRecordOverflow;
   char* bytes = c.output.get();
   if (!record.empty()) std::memcpy(bytes, record.data(), record.size());
   bytes[total - 2] = '\r';
@@ -448,7 +448,7 @@ int writeRecord(int channel, std::string_view record) {
     if (put <= 0) {
       const int error = put < 0 ? errno : EIO;
       if (done != 0) cutPartialRecord(c);
-      return keepError(c, error, 38);
+      return keepError(c, error, kWriteError);
     }
     done += static_cast<std::size_t>(put);
   }
@@ -457,7 +457,7 @@ int writeRecord(int channel, std::string_view record) {
   if (c.truncatePending) {
     c.truncatePending = false;
     off_t here = os().lseek(c.writeFd, 0, SEEK_CUR);
-    if (here < 0 || os().ftruncate(c.writeFd, here) != 0) return keepError(c, errno, 38);
+    if (here < 0 || os().ftruncate(c.writeFd, here) != 0) return keepError(c, errno, kWriteError);
   }
   return 0;
 }
@@ -476,7 +476,7 @@ CloseResult closeAll() {
     returnWaitingBytes(c);
     if (c.ownsFile && os().close(c.readFd) != 0 && errno != EINTR && result.failure == 0) {
       c.platformError = errno;
-      result = {kCloseFailure, number};
+      result = {kCloseError, number};
     }
     c.state = State::closed;
     c.readFd = c.writeFd = -1;

@@ -102,7 +102,7 @@ enum class RecordMode : std::uint8_t { fixedField, freeFormat };
 enum class OpenStatus : std::uint8_t { openOrCreate, existing };
 
 struct CloseResult {
-  int failure;  // 0 or 28
+  int failure;  // 0 or kCloseError
   int channel;  // the channel whose close failed
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// run_control.cpp - start-up, end of run, fatal reports and console events.
+// run_control.cpp - implements run_control.h: start-up, end of run, fatal reports and console events.
 //
 // Whoever ends the run first holds the ending lock until the process is gone:
 // the interrupt thread, a fatal report or the normal end. So two reports never
@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <fenv.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,31 +28,12 @@
 
 #include "textio/channels/record_channel.h"
 #include "textio/frame/detail/report_text.h"
+#include "textio/platform/platform.h"
 
 namespace beamcorr::textio {
 namespace {
 
 using detail::ReportText;
-
-constexpr IoMessage kMessages[] = {
-    {9, kSeveritySevere, "permission to access file denied, unit %d, file %s"},
-    {24, kSeveritySevere, "end-of-file during read, unit %d, file %s"},
-    {28, kSeveritySevere, "CLOSE error, unit %d, file %s"},
-    {29, kSeveritySevere, "file not found, unit %d, file %s"},
-    {30, kSeveritySevere, "open failure, unit %d, file %s"},
-    {38, kSeveritySevere, "error during write, unit %d, file %s"},
-    {39, kSeveritySevere, "error during read, unit %d, file %s"},
-    {41, kSeveritySevere, "insufficient virtual memory"},
-    {42, kSeveritySevere, "no such device, unit %d, file %s"},
-    {43, kSeveritySevere, "file name specification error, unit %d, file %s"},
-    {47, kSeveritySevere, "write to READONLY file, unit %d, file %s"},
-    {59, kSeveritySevere, "list-directed I/O syntax error, unit %d, file %s"},
-    {64, kSeveritySevere, "input conversion error, unit %d, file %s"},
-    {66, kSeveritySevere, "output statement overflows record, unit %d, file %s"},
-    {98, kSeveritySevere, "cannot allocate memory for the file buffer - out of memory, unit %d, file %s"},
-    {200, kSeverityError, "program aborting due to %s event"},
-};
-constexpr IoMessage kUnlisted{0, kSeveritySevere, "unexpected failure, unit %d, file %s"};
 
 constexpr std::string_view kPrefix = "beamcorr";
 
@@ -94,7 +74,7 @@ std::string_view severityWord(int severity) { return severity == kSeverityError 
 // "<prefix>: <severity> (<n>): <text>" without a line end.
 void appendReportLine(ReportText& out, int message, int channel, std::string_view word) {
   const IoMessage* entry = findMessage(message);
-  if (entry == nullptr) entry = &kUnlisted;
+  if (entry == nullptr) entry = &kUnlistedMessage;
   out.append(kPrefix);
   out.append(": ");
   out.append(severityWord(entry->severity));
@@ -116,16 +96,20 @@ void appendReportLine(ReportText& out, int message, int channel, std::string_vie
 
 void writeToStandardError(std::string_view text) {
   while (!text.empty()) {
-    ssize_t put = ::write(STDERR_FILENO, text.data(), text.size());
+    ssize_t put = platform::current().write(STDERR_FILENO, text.data(), text.size());
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(put));
   }
 }
 
-bool keepsPlatformError(int message) { return message == 30 || message == 38 || message == 39; }
+bool keepsPlatformError(int message) {
+  return message == kOpenFailure || message == kWriteError || message == kReadError;
+}
 // Reports of exhausted memory, whose trace must not allocate.
-bool memoryExhausted(int message) { return message == kNoMemory || message == 66 || message == 98; }
+bool memoryExhausted(int message) {
+  return message == kNoMemory || message == kRecordOverflow || message == kNoBufferMemory;
+}
 
 void writeReport(int message, int channel, std::string_view word) {
   ReportText& report = reportSpace;
@@ -155,14 +139,15 @@ void reportEvent(const ConsoleEvent& event) {
 // A read of a terminal that has gone away fails with EIO, often before the
 // hang-up signal arrives: that failure is the window-CLOSE event.
 bool terminalWentAway(int message, int channel) {
-  return message == 39 && inputIsTerminal && channelPlatformError(channel) == EIO && channelReadsStandardInput(channel);
+  return message == kReadError && inputIsTerminal && channelPlatformError(channel) == EIO &&
+         channelReadsStandardInput(channel);
 }
 
 void handleConsoleEvents() {
   sigset_t set = consoleSignals();
   for (;;) {
     int signal = 0;
-    if (sigwait(&set, &signal) != 0) continue;
+    if (platform::current().signalWait(&set, &signal) != 0) continue;
     const ConsoleEvent* event = nullptr;
     for (const ConsoleEvent& candidate : kEvents)
       if (candidate.signal == signal) event = &candidate;
@@ -170,7 +155,7 @@ void handleConsoleEvents() {
     std::unique_lock lock(ending);
     if (runFinished) continue;  // the run is complete; the process is ending normally
     reportEvent(*event);
-    std::_Exit(event->exitStatus);
+    platform::endProcess(event->exitStatus);
   }
 }
 
@@ -180,11 +165,12 @@ void handleConsoleEvents() {
 // prompts and reports are discarded.
 void openClosedStandardStreams() {
   for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
-    int opened = open("/dev/null", O_RDWR);
+    const platform::Calls& os = platform::current();
+    if (os.descriptorFlags(stream) != -1 || errno != EBADF) continue;
+    int opened = os.open("/dev/null", O_RDWR, 0);
     if (opened < 0 || opened == stream) continue;
-    dup2(opened, stream);
-    close(opened);
+    os.dup2(opened, stream);
+    os.close(opened);
   }
 }
 
@@ -201,24 +187,19 @@ void maskFloatingPointExceptions() {
 // in every thread and collected there with sigwait.
 void startEventThread() {
   sigset_t set = consoleSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  pid_t self = getpid();
+  const platform::Calls& os = platform::current();
+  os.signalMask(SIG_BLOCK, &set, nullptr);
+  pid_t self = os.processId();
   if (eventThreadProcess == self) return;
   try {
     std::thread(handleConsoleEvents).detach();
     eventThreadProcess = self;
   } catch (const std::system_error&) {
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // no thread: the default actions stay
+    os.signalMask(SIG_UNBLOCK, &set, nullptr);  // no thread: the default actions stay
   }
 }
 
 }  // namespace
-
-const IoMessage* findMessage(int number) {
-  for (const IoMessage& m : kMessages)
-    if (m.number == number) return &m;
-  return nullptr;
-}
 
 std::string reportLine(int message, int channel, std::string_view fileName) {
   auto text = std::make_unique<ReportText>();
@@ -228,14 +209,14 @@ std::string reportLine(int message, int channel, std::string_view fileName) {
 
 int runProgram(Driver driver) {
   openClosedStandardStreams();
-  inputIsTerminal = isatty(STDIN_FILENO) == 1;
+  inputIsTerminal = platform::current().isatty(STDIN_FILENO) == 1;
   runFinished = false;
   maskFloatingPointExceptions();
   // A write to a pipe whose reader is gone fails with EPIPE, and a write
   // beyond the file-size limit with EFBIG; the record layer reports both as
   // failure 38, instead of the process ending silently by the signal.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  platform::current().ignoreSignal(SIGPIPE);
+  platform::current().ignoreSignal(SIGXFSZ);
   detail::prepareStackTrace();
   startEventThread();
   try {
@@ -281,7 +262,7 @@ void fatalIoError(int message, int channel, std::string_view fileName) {
   // A hook that throws releases the lock on its way out; otherwise the lock
   // is held until the process is gone, so no event report can follow this one.
   if (ExitHook hook = exitHook.load()) hook(status);
-  std::_Exit(status);
+  platform::endProcess(status);
 }
 
 void fatalChannelError(int message, int channel) { fatalIoError(message, channel, channelName(channel)); }

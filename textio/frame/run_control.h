@@ -44,27 +44,12 @@
 #include <string>
 #include <string_view>
 
+#include "textio/messages/io_messages.h"
+
 namespace beamcorr::textio {
 
-// Message numbers that callers name.
-inline constexpr int kEndOfFile = 24;
-inline constexpr int kCloseError = 28;
-inline constexpr int kNoMemory = 41;
-inline constexpr int kSyntaxError = 59;
-inline constexpr int kConversionError = 64;
-inline constexpr int kInterruptMessage = 200;
-
-inline constexpr int kSeveritySevere = 4;
-inline constexpr int kSeverityError = 3;
-
-struct IoMessage {
-  int number;
-  int severity;
-  const char* text;  // printf-style: %d channel number, %s file name or word
-};
-
-// The message table entry for a number, or nullptr.
-const IoMessage* findMessage(int number);
+// The failure numbers, their messages and findMessage are in
+// textio/messages/io_messages.h.
 
 // The report line without its line end, e.g.
 // "beamcorr: severe (24): end-of-file during read, unit 1, file /tmp/a.fos".

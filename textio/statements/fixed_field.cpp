@@ -22,7 +22,6 @@ namespace {
 using Kind = FieldEdit::Kind;
 
 constexpr std::string_view kInternalFileName = "Internal Formatted Read";
-constexpr int kNoRecordSpace = 66;
 
 bool isCharacter(Kind kind) { return kind == Kind::character || kind == Kind::characterItemLength; }
 
@@ -255,7 +254,7 @@ void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> ite
     try {
       large.resize(length);
     } catch (const std::bad_alloc&) {
-      fatalChannelError(kNoRecordSpace, channel);
+      fatalChannelError(kRecordOverflow, channel);
     }
     record = large.data();
     formatRecord(format, items, record);

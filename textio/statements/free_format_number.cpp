@@ -8,13 +8,11 @@
 #include <bit>
 #include <limits>
 
+#include "textio/messages/io_messages.h"
 #include "textio/numbers/decimal_to_binary32.h"
 
 namespace beamcorr::textio::detail {
 namespace {
-
-constexpr int kSyntax = 59;
-constexpr int kConversion = 64;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSign(char c) { return c == '+' || c == '-'; }
@@ -125,17 +123,17 @@ int convertSpecial(std::string_view text, float& item) {
     item = nanWithSign(sign);
     std::string_view tail = body.substr(3);
     if (tail.empty()) return 0;
-    if (tail.size() < 2 || tail.front() != '(' || tail.back() != ')') return kConversion;
+    if (tail.size() < 2 || tail.front() != '(' || tail.back() != ')') return kConversionError;
     for (char c : tail.substr(1, tail.size() - 2)) {
       const bool word = isDigit(c) || c == '_' || (upper(c) >= 'A' && upper(c) <= 'Z');
-      if (!word) return kConversion;
+      if (!word) return kConversionError;
     }
     return 0;
   }
   const bool infinityPrefix =
       startsUpper(body, "INFINITY") || (startsUpper(body, "INF") && (body.size() == 3 || upper(body[3]) != 'I'));
   item = infinityPrefix ? infinity : 0.0f;
-  return kConversion;
+  return kConversionError;
 }
 
 }  // namespace
@@ -155,23 +153,23 @@ NumberToken scanNumber(std::string_view rest) {
       digitSinceSign = true;
       afterSign = false;
     } else if (isSign(c)) {
-      if (afterSign) token.error = kSyntax;
+      if (afterSign) token.error = kSyntaxError;
       afterSign = true;
       digitSinceSign = false;
     } else if (c == '.') {
-      if (point) token.error = kSyntax;
+      if (point) token.error = kSyntaxError;
       point = true;
       afterSign = false;
     } else if (isExponentLetter(c)) {
-      if (exponent || !digitSinceSign) token.error = kSyntax;
+      if (exponent || !digitSinceSign) token.error = kSyntaxError;
       exponent = true;
       afterSign = false;
     } else {
-      token.error = kSyntax;
+      token.error = kSyntaxError;
     }
     if (token.error) break;
   }
-  if (!token.error && !digitSinceSign) token.error = kSyntax;
+  if (!token.error && !digitSinceSign) token.error = kSyntaxError;
   token.length = i;
   token.integerForm = !point && !exponent;
   return token;
@@ -180,7 +178,7 @@ NumberToken scanNumber(std::string_view rest) {
 int convertInteger(std::string_view text, const NumberToken& token, std::int32_t& item) {
   if (token.special) {
     item = 0;
-    return kConversion;
+    return kConversionError;
   }
   if (token.integerForm) {
     std::size_t i = 0;
@@ -188,21 +186,21 @@ int convertInteger(std::string_view text, const NumberToken& token, std::int32_t
     if (i < text.size() && isSign(text[i])) negative = text[i++] == '-';
     if (i == text.size()) {
       item = 0;
-      return kConversion;
+      return kConversionError;
     }
     constexpr std::int64_t kLimit = std::int64_t{1} << 31;  // magnitude of the most negative
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
       if (!isDigit(text[i])) {
         item = 0;
-        return kConversion;
+        return kConversionError;
       }
       magnitude = magnitude * 10 + (text[i] - '0');
       if (magnitude > kLimit) magnitude = kLimit + 1;  // saturate, still out of range
     }
     if (magnitude > (negative ? kLimit : kLimit - 1)) {
       item = 0;
-      return kConversion;
+      return kConversionError;
     }
     item = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     return 0;
@@ -210,13 +208,13 @@ int convertInteger(std::string_view text, const NumberToken& token, std::int32_t
   DecimalParts parts;
   if (!parseReal(text, parts)) {
     item = 0;
-    return kConversion;
+    return kConversionError;
   }
   const double value = toBinary64(parts).value;
   // Truncation lies in range exactly when -2^31 - 1 < value < 2^31.
   if (!(value > -2147483649.0 && value < 2147483648.0)) {
     item = 0;
-    return kConversion;
+    return kConversionError;
   }
   item = static_cast<std::int32_t>(value);
   return 0;
@@ -227,11 +225,11 @@ int convertReal(std::string_view text, const NumberToken& token, float& item) {
   DecimalParts parts;
   if (!parseReal(text, parts)) {
     item = 0.0f;
-    return kConversion;
+    return kConversionError;
   }
   const Conversion<float> result = toBinary32(parts);
   item = result.value;
-  return result.overflow ? kConversion : 0;
+  return result.overflow ? kConversionError : 0;
 }
 
 }  // namespace beamcorr::textio::detail

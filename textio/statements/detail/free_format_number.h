@@ -35,7 +35,7 @@ namespace beamcorr::textio::detail {
 
 struct NumberToken {
   std::size_t length = 0;    // characters that belong to the value
-  int error = 0;             // 0, or 59 when a scanning rule is broken
+  int error = 0;             // 0, or kSyntaxError when a scanning rule is broken
   bool integerForm = false;  // neither point nor exponent letter
   bool special = false;      // starts, after an optional sign, with I or N
 };
