@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// run_driver.cpp - the dialogue and the order of the passes.
+// run_driver.cpp - implements run_driver.h: the dialogue and the order of the passes.
 #include "driver/run_driver.h"
 
 #include <string_view>
+#include <utility>
 
 #include "textio/channels/record_channel.h"
 #include "textio/frame/run_control.h"
@@ -39,7 +40,7 @@ void runDriver() {
   copyCountLine(state.line, state.reflections);
   readBlock(state.line, state.reflections);
   readBeamTable(state.beams);
-  scaleAndWriteRows(state.beams, state.reflections);
+  scaleAndWriteRows(std::move(state.beams), state.reflections);
   copyTrailer(state.line);
 }
 

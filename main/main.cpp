@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// beamcorr: applies an incident-beam correction to a reflection list.
+// main.cpp - the entry of beamcorr, which applies an incident-beam correction
+// to a reflection list: hands the driver to the run frame.
 #include <cstdio>
 #include <span>
 

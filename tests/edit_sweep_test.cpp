@@ -50,9 +50,15 @@ struct Expected {
 
 void expect(std::uint32_t bits, Expected& e) {
   const fast::Binary32 x = fast::decode(bits);
-  fast::fixed(x, 15, 4, e.f15);
-  fast::fixed(x, 12, 4, e.f12);
-  fast::fixed(x, 8, 4, e.f8);
+  if (fast::special(x, 15, e.f15)) {
+    fast::special(x, 12, e.f12);
+    fast::special(x, 8, e.f8);
+  } else {  // one text in three fields
+    const fast::Text f4 = fast::fixedFigure(x, 4);
+    f4.field(15, e.f15);
+    f4.field(12, e.f12);
+    f4.field(8, e.f8);
+  }
   fast::general14(x, e.g14);
   const auto n = static_cast<std::int32_t>(bits);
   fast::integer(n, 5, e.i5);
@@ -184,10 +190,10 @@ void addRange(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_
 
 std::vector<std::uint32_t> boundarySegments() {
   std::vector<std::uint32_t> out;
-  addRange(out, 0, 0x2000);                     // zeros, the smallest subnormals
-  addRange(out, 0x007fe000u, 0x00802000u);      // the largest subnormals, the smallest normals
-  addRange(out, 0x7f7fe000u, 0x7f800800u);      // the largest finite values, infinity, NaNs
-  addRange(out, 0x7fbff800u, 0x7fc00800u);      // quiet and signalling NaNs
+  addRange(out, 0, 0x2000);                 // zeros, the smallest subnormals
+  addRange(out, 0x007fe000u, 0x00802000u);  // the largest subnormals, the smallest normals
+  addRange(out, 0x7f7fe000u, 0x7f800800u);  // the largest finite values, infinity, NaNs
+  addRange(out, 0x7fbff800u, 0x7fc00800u);  // quiet and signalling NaNs
   addRange(out, 0x7ffff000u, 0x7fffffffu);
   for (int p = -45; p <= 38; ++p) addAround(out, std::pow(10.0, p), 128);  // decades, carries of 7 digits
   for (int m = -1; m <= 6; ++m) {                                          // the G decade edges
@@ -195,8 +201,8 @@ std::vector<std::uint32_t> boundarySegments() {
     addAround(out, (std::pow(10.0, m + 9) - 5 * std::pow(10.0, m + 2)) * 1e-9, 128);
   }
   // The largest values each field holds, both signs, and the smallest nonzero F.4 digit.
-  for (double limit : {9999999999.99995, 999999999.99995, 9999999.99995, 999999.99995, 99999.99995, 999.99995,
-                       99.99995, 0.00005, 17179869184.0})
+  for (double limit : {9999999999.99995, 999999999.99995, 9999999.99995, 999999.99995, 99999.99995, 999.99995, 99.99995,
+                       0.00005, 17179869184.0})
     addAround(out, limit, 256);
   // Halfway points: four places (F); 6 - s places in decade s (G fixed
   // branch); nine places (the G decade choice); seven significant digits
@@ -246,9 +252,15 @@ TEST(SweepReference, IntegerFields) {
     const char* i10;
   };
   const Case cases[] = {
-      {0, "    0", "         0"},         {1, "    1", "         1"},         {-1, "   -1", "        -1"},
-      {99999, "99999", "     99999"},     {-9999, "-9999", "     -9999"},     {100000, "*****", "    100000"},
-      {-10000, "*****", "    -10000"},    {2147483647, "*****", "2147483647"}, {-2147483647 - 1, "*****", "**********"},
+      {0, "    0", "         0"},
+      {1, "    1", "         1"},
+      {-1, "   -1", "        -1"},
+      {99999, "99999", "     99999"},
+      {-9999, "-9999", "     -9999"},
+      {100000, "*****", "    100000"},
+      {-10000, "*****", "    -10000"},
+      {2147483647, "*****", "2147483647"},
+      {-2147483647 - 1, "*****", "**********"},
       {-999999999, "*****", "-999999999"},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,7 @@
 // which every pattern is done, the rate and the time left; the first
 // mismatches are written as soon as they are found, with the time; the end
 // is one line:
-//   <name>: <patterns> patterns, <mismatches> mismatches, <seconds> s
+//   <name>: <patterns> patterns, <checks> checks, <mismatches> mismatches, <seconds> s
 #pragma once
 
 #include <algorithm>
@@ -36,7 +36,7 @@ struct Mismatch {
 
 // What one thread found in one block.
 struct Tally {
-  std::uint64_t checked = 0;  // patterns, or checks where a pattern has several
+  std::uint64_t checked = 0;  // checks made (each pattern may have several, or none)
   std::uint64_t mismatches = 0;
   std::vector<Mismatch> first;  // at most kKept of them
 
@@ -70,7 +70,8 @@ template <typename Check>
 Summary run(const char* name, Check check) {
   using Clock = std::chrono::steady_clock;
   const std::uint64_t first = std::min<std::uint64_t>(environmentNumber("BEAMCORR_SWEEP_FIRST", 0), 0xffffffffu);
-  const std::uint64_t last = std::min<std::uint64_t>(environmentNumber("BEAMCORR_SWEEP_LAST", 0xffffffffu), 0xffffffffu);
+  const std::uint64_t last =
+      std::min<std::uint64_t>(environmentNumber("BEAMCORR_SWEEP_LAST", 0xffffffffu), 0xffffffffu);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const auto threads = static_cast<unsigned>(environmentNumber("BEAMCORR_SWEEP_THREADS", cores));
   Summary summary;
@@ -126,7 +127,8 @@ Summary run(const char* name, Check check) {
   for (std::thread& t : others) t.join();
   summary.patterns = total;
   summary.seconds = elapsed();
-  std::fprintf(stderr, "%s: %llu patterns, %llu mismatches, %.0f s\n", name, static_cast<unsigned long long>(total),
+  std::fprintf(stderr, "%s: %llu patterns, %llu checks, %llu mismatches, %.0f s\n", name,
+               static_cast<unsigned long long>(total), static_cast<unsigned long long>(summary.checked),
                static_cast<unsigned long long>(summary.mismatches), summary.seconds);
   return summary;
 }

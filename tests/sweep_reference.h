@@ -2,9 +2,9 @@
 // sweep_reference.h - a fast exact reference for the number edits, made for
 // sweeps over every bit pattern.
 //
-// It gives the text of Iw, Fw.d (d <= 7, |x| below 2^34; wider values are
-// asterisks in every field of the system) and G14.6 under scale factor 1 for
-// one bit pattern, and the correctly rounded P-significant-digit decimal form
+// It gives the text of Iw, of Fw.d (d <= 7; one text placed in fields of any
+// width, from 2^34 on wider than every field of the system) and of G14.6
+// under scale factor 1 for one bit pattern, and the correctly rounded P-significant-digit decimal form
 // of a binary32 value (P <= 9), and the exact decimal value of the point
 // halfway between two neighbouring binary32 values. It shares no code with
 // the program's edits and is written to be checked against the plain string
@@ -237,14 +237,15 @@ struct Significant {
 };
 
 inline Significant roundToSignificant(const Binary32& x, int precision) {
-  // 2^(L-1) <= |x| < 2^L; floor(log10 2^(L-1)) by the integer approximation
-  // 78913 / 2^18 of log10 2 (exact for these L); the decade is that or one more.
+  // 2^(L-1) <= |x| < 2^L. A first guess of floor(log10 |x|) from L (78913 /
+  // 2^18 is about log10 2); the exact scaled value then shows whether it was
+  // right, and a wrong guess is moved until it is.
   const int L = static_cast<int>(std::bit_width(x.m)) + x.e;
   int exponent = ((L - 1) * 78913) >> 18;  // arithmetic shift: floor
   const std::uint64_t lowest = kPowersOf10[static_cast<std::size_t>(precision - 1)];
   const std::uint64_t beyond = kPowersOf10[static_cast<std::size_t>(precision)];
   Scaled s = scale(x.m, x.e, precision - 1 - exponent);
-  while (s.floor < lowest || s.floor >= beyond) {  // the estimate was one off
+  while (s.floor < lowest || s.floor >= beyond) {
     exponent += s.floor < lowest ? -1 : 1;
     s = scale(x.m, x.e, precision - 1 - exponent);
   }
@@ -307,26 +308,27 @@ inline void integer(std::int32_t v, int width, char* out) {
   t.field(width, out);
 }
 
-// The fixed-point text of a finite value already rounded to `places`
-// decimals (scaled = round(|x| * 10^places)), with a sign when asked.
-inline void fixedText(std::uint64_t scaled, int places, bool minus, int width, char* out) {
+// The fixed-point text of a value already rounded to `places` decimals
+// (scaled = round(|x| * 10^places)), with a sign when asked.
+inline Text fixedText(std::uint64_t scaled, int places, bool minus) {
   Text t;
   for (int i = 0; i < places; ++i, scaled /= 10) t.put(static_cast<char>('0' + scaled % 10));
   t.put('.');
   t.digits(scaled);
   if (minus) t.put('-');
-  t.field(width, out);
+  return t;
 }
 
-// Fw.d, d <= 7: zero and subnormals without a sign, asterisks from 2^34 on.
-inline void fixed(const Binary32& x, int width, int places, char* out) {
-  if (special(x, width, out)) return;
-  if (x.kind != Binary32::Kind::normal) return fixedText(0, places, false, width, out);
+// The text of Fw.d for a finite x, d <= 7, before it is placed in a field:
+// zero and subnormals without a sign; from 2^34 on wider than any field.
+inline Text fixedFigure(const Binary32& x, int places) {
+  Text t;
+  if (x.kind != Binary32::Kind::normal) return fixedText(0, places, false);
   if (x.e + static_cast<int>(std::bit_width(x.m)) > 34) {  // |x| >= 2^34: more than 10 integer digits
-    std::memset(out, '*', static_cast<std::size_t>(width));
-    return;
+    t.put("too wide for any field of the system");
+    return t;
   }
-  fixedText(roundToPlaces(x, places), places, x.negative, width, out);
+  return fixedText(roundToPlaces(x, places), places, x.negative);
 }
 
 // "[-]d.ddd...E+xx" for |x| = digits * 10^(exponent - precision + 1).
@@ -384,7 +386,7 @@ inline void general14(const Binary32& x, char* out) {
   // From 2^20 on the nine-place rounding has at least seven integer digits.
   const int decade = x.e + static_cast<int>(std::bit_width(x.m)) > 20 ? -1 : decadeOf(roundToPlaces(x, 9));
   if (decade < 0) return exponentForm(x, out);
-  fixedText(roundToPlaces(x, 6 - decade), 6 - decade, x.negative, 10, out);
+  fixedText(roundToPlaces(x, 6 - decade), 6 - decade, x.negative).field(10, out);
   std::memset(out + 10, ' ', 4);
 }
 
@@ -392,10 +394,14 @@ inline void general14(const Binary32& x, char* out) {
 
 // The correctly rounded `precision`-digit form of a finite x, as
 // "[-]d.ddd...E+xx" (zero as 0.000...E+00 with its sign).
-inline std::string significantForm(std::uint32_t bits, int precision) {
+inline Text significantText(std::uint32_t bits, int precision) {
   const Binary32 x = decode(bits);
   const Significant s = x.kind == Binary32::Kind::zero ? Significant{0, 0} : roundToSignificant(x, precision);
-  return std::string(exponentText(x.negative, s, precision).view());
+  return exponentText(x.negative, s, precision);
+}
+
+inline std::string significantForm(std::uint32_t bits, int precision) {
+  return std::string(significantText(bits, precision).view());
 }
 
 // The point halfway between the positive finite value with these bits and the
