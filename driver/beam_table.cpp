@@ -22,6 +22,8 @@ void readBeamTable(BeamTable& table) {
     // the file itself would repeat without end, so it ends the run.
     if (status != 0 && status != textio::kSyntaxError && status != textio::kConversionError)
       textio::fatalChannelError(status, textio::kBeamChannel);
+    if (status != 0 && ++table.unreadableLineCount <= static_cast<std::int64_t>(kListedUnreadable))
+      table.unreadableLines.push_back(textio::channelReadPosition(textio::kBeamChannel).line);
     if (table.beamKey.size() == table.beamKey.capacity() && table.beamKey.size() < kReservedEntries) {
       // Room for a short table first, then for kReservedEntries at once.
       const std::size_t room = table.beamKey.empty() ? kFirstEntries : kReservedEntries;
@@ -36,17 +38,23 @@ void readBeamTable(BeamTable& table) {
 
 float scaleValue(float scaledValue, float factor) { return scaledValue * factor; }
 
-void scaleAndWriteRows(BeamTable& beams, ReflectionTable& reflections) {
+ScalingTally scaleAndWriteRows(BeamTable& beams, ReflectionTable& reflections) {
+  ScalingTally tally;
   const BeamIndex index(std::move(beams.beamKey));
   beams.beamKey.clear();
   const std::int32_t count = reflections.reflectionCount;
   for (std::int32_t j = 2; j <= count; ++j) {
     const auto i = static_cast<std::size_t>(j);
     float* v = reflections.values(i);
-    if (const std::int32_t k = index.entryFor(v[kLookupKey]); k > 0)
+    if (const std::int32_t k = index.entryFor(v[kLookupKey]); k > 0) {
       v[kScaledValue] = scaleValue(v[kScaledValue], beams.beamFactor[static_cast<std::size_t>(k - 1)]);
+      ++tally.rowsScaled;
+    } else {
+      tally.note(v[kLookupKey]);
+    }
     writeRow(reflections, i);
   }
+  return tally;
 }
 
 }  // namespace beamcorr::driver

@@ -27,7 +27,9 @@
 // scaledValue is multiplied once, in binary32 under the run's floating-point
 // mode (flush-to-zero, exceptions masked), by the factor of the entry found;
 // with no entry it is left unchanged. The record is then written as a row.
-// Record 1 is never scaled nor written.
+// Record 1 is never scaled nor written. The pass counts what it did
+// (ScalingTally), and the table read counts the reads that failed on their
+// content, with their beam file lines, for the run's summary (run_summary.h).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +51,31 @@ struct BeamTable {
   // Entry k (1-based) is beamKey[k-1], beamFactor[k-1]; file order.
   std::vector<float> beamKey;
   std::vector<float> beamFactor;
+  // Reads that failed on their content (59, 64): how many, and the line of
+  // the beam file each failed on, the first kListedUnreadable of them.
+  std::int64_t unreadableLineCount = 0;
+  std::vector<std::int64_t> unreadableLines;
+};
+inline constexpr std::size_t kListedUnreadable = 5;
+
+// What the scaling pass did: the rows written, scaled or not (no key above
+// their look-up value), and the range of the unscaled rows' look-up values
+// that are not NaN (rowsRanged of them).
+struct ScalingTally {
+  std::int64_t rowsScaled = 0;
+  std::int64_t rowsUnscaled = 0;
+  std::int64_t rowsRanged = 0;
+  float lowestUnscaled = 0.0f;
+  float highestUnscaled = 0.0f;
+
+  // Counts a row left unscaled, whose look-up value is key.
+  void note(float key) {
+    ++rowsUnscaled;
+    if (key != key) return;  // NaN
+    lowestUnscaled = rowsRanged == 0 || key < lowestUnscaled ? key : lowestUnscaled;
+    highestUnscaled = rowsRanged == 0 || key > highestUnscaled ? key : highestUnscaled;
+    ++rowsRanged;
+  }
 };
 
 inline constexpr std::size_t kBucketEntries = 32;
@@ -83,6 +110,6 @@ float scaleValue(float scaledValue, float factor);
 // Pass 5: scales records 2..reflectionCount and writes each as a row. The
 // keys move into the look-up index (beamKey is left empty), so the run holds
 // them once.
-void scaleAndWriteRows(BeamTable& beams, ReflectionTable& reflections);
+ScalingTally scaleAndWriteRows(BeamTable& beams, ReflectionTable& reflections);
 
 }  // namespace beamcorr::driver
