@@ -118,6 +118,68 @@ TEST_F(RunControlTest, WriteFailureReportStartsWithThePlatformText) {
   expectStackTrace(report, 2);
 }
 
+// The report goes to standard error through the platform seam. However that
+// write goes, the status is the message number and nothing is written
+// anywhere else: short counts are continued, a failure drops the rest.
+ssize_t reportBytesSeen = 0;
+ssize_t writeInPiecesOfFive(int fd, const void* data, std::size_t size) {
+  return platform::system().write(fd, data, fd == STDERR_FILENO ? std::min<std::size_t>(size, 5) : size);
+}
+ssize_t failOnStandardError(int fd, const void* data, std::size_t size) {
+  if (fd != STDERR_FILENO) return platform::system().write(fd, data, size);
+  errno = EIO;
+  return -1;
+}
+ssize_t failAfterTwelveBytes(int fd, const void* data, std::size_t size) {
+  if (fd != STDERR_FILENO) return platform::system().write(fd, data, size);
+  if (reportBytesSeen >= 12) {
+    errno = EIO;
+    return -1;
+  }
+  ssize_t put = platform::system().write(fd, data, std::min<std::size_t>(size, 12));
+  reportBytesSeen += put;
+  return put;
+}
+ssize_t zeroOnStandardError(int fd, const void* data, std::size_t size) {
+  return fd == STDERR_FILENO ? 0 : platform::system().write(fd, data, size);
+}
+
+TEST_F(RunControlTest, ReportWriteToStandardErrorFailsOrIsShort) {
+  using Write = ssize_t (*)(int, const void*, std::size_t);
+  struct Case {
+    const char* label;
+    Write write;
+    const char* err;  // what standard error holds; "" for nothing, nullptr for the whole report
+  };
+  const Case cases[] = {
+      {"pieces of five bytes are continued", writeInPiecesOfFive, nullptr},
+      {"a failing write drops the report", failOnStandardError, ""},
+      {"a failure after part of it keeps that part", failAfterTwelveBytes, "beamcorr: se"},
+      {"a write that takes nothing ends the report", zeroOnStandardError, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write write = c.write;
+    auto result = inChild([write]() -> int {
+      if (connect(kOutputChannel, nameField("out.fos")) != 0) return 1;
+      if (writeRecord(kOutputChannel, "kept") != 0) return 1;
+      platform::current().write = write;
+      fatalIoError(64, kInternalChannel, "Internal List-Directed Read");
+    });
+    EXPECT_EQ(result.status, 64);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(path("out.fos")), "kept\r\n");
+    if (c.err != nullptr) {
+      EXPECT_EQ(result.err, c.err);
+    } else {
+      auto report = lines(result.err);
+      ASSERT_FALSE(report.empty());
+      EXPECT_EQ(report[0], "beamcorr: severe (64): input conversion error, unit -5, file Internal List-Directed Read");
+      expectStackTrace(report, 1);
+    }
+  }
+}
+
 // A prompt written to a pipe whose reader has gone is a write failure with
 // its report, not a silent death by signal.
 TEST_F(RunControlTest, WriteToAClosedPipeIsAWriteError) {

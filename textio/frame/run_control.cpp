@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <fenv.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 
 #include "textio/channels/record_channel.h"
 #include "textio/frame/detail/report_text.h"
+#include "textio/platform/platform.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -96,7 +96,7 @@ void appendReportLine(ReportText& out, int message, int channel, std::string_vie
 
 void writeToStandardError(std::string_view text) {
   while (!text.empty()) {
-    ssize_t put = ::write(STDERR_FILENO, text.data(), text.size());
+    ssize_t put = platform::current().write(STDERR_FILENO, text.data(), text.size());
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(put));
@@ -147,7 +147,7 @@ void handleConsoleEvents() {
   sigset_t set = consoleSignals();
   for (;;) {
     int signal = 0;
-    if (sigwait(&set, &signal) != 0) continue;
+    if (platform::current().signalWait(&set, &signal) != 0) continue;
     const ConsoleEvent* event = nullptr;
     for (const ConsoleEvent& candidate : kEvents)
       if (candidate.signal == signal) event = &candidate;
@@ -155,7 +155,7 @@ void handleConsoleEvents() {
     std::unique_lock lock(ending);
     if (runFinished) continue;  // the run is complete; the process is ending normally
     reportEvent(*event);
-    std::_Exit(event->exitStatus);
+    platform::endProcess(event->exitStatus);
   }
 }
 
@@ -165,11 +165,12 @@ void handleConsoleEvents() {
 // prompts and reports are discarded.
 void openClosedStandardStreams() {
   for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
-    int opened = open("/dev/null", O_RDWR);
+    const platform::Calls& os = platform::current();
+    if (os.descriptorFlags(stream) != -1 || errno != EBADF) continue;
+    int opened = os.open("/dev/null", O_RDWR, 0);
     if (opened < 0 || opened == stream) continue;
-    dup2(opened, stream);
-    close(opened);
+    os.dup2(opened, stream);
+    os.close(opened);
   }
 }
 
@@ -186,14 +187,15 @@ void maskFloatingPointExceptions() {
 // in every thread and collected there with sigwait.
 void startEventThread() {
   sigset_t set = consoleSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  pid_t self = getpid();
+  const platform::Calls& os = platform::current();
+  os.signalMask(SIG_BLOCK, &set, nullptr);
+  pid_t self = os.processId();
   if (eventThreadProcess == self) return;
   try {
     std::thread(handleConsoleEvents).detach();
     eventThreadProcess = self;
   } catch (const std::system_error&) {
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // no thread: the default actions stay
+    os.signalMask(SIG_UNBLOCK, &set, nullptr);  // no thread: the default actions stay
   }
 }
 
@@ -207,14 +209,14 @@ std::string reportLine(int message, int channel, std::string_view fileName) {
 
 int runProgram(Driver driver) {
   openClosedStandardStreams();
-  inputIsTerminal = isatty(STDIN_FILENO) == 1;
+  inputIsTerminal = platform::current().isatty(STDIN_FILENO) == 1;
   runFinished = false;
   maskFloatingPointExceptions();
   // A write to a pipe whose reader is gone fails with EPIPE, and a write
   // beyond the file-size limit with EFBIG; the record layer reports both as
   // failure 38, instead of the process ending silently by the signal.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  platform::current().ignoreSignal(SIGPIPE);
+  platform::current().ignoreSignal(SIGXFSZ);
   detail::prepareStackTrace();
   startEventThread();
   try {
@@ -260,7 +262,7 @@ void fatalIoError(int message, int channel, std::string_view fileName) {
   // A hook that throws releases the lock on its way out; otherwise the lock
   // is held until the process is gone, so no event report can follow this one.
   if (ExitHook hook = exitHook.load()) hook(status);
-  std::_Exit(status);
+  platform::endProcess(status);
 }
 
 void fatalChannelError(int message, int channel) { fatalIoError(message, channel, channelName(channel)); }

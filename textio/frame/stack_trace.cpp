@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// stack_trace.cpp - the report text builder and the stack trace block.
+// stack_trace.cpp - implements report_text.h: the report text builder and the stack trace block.
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +11,7 @@
 
 #include "textio/frame/detail/report_text.h"
 #include "textio/frame/detail/routine_name.h"
+#include "textio/platform/platform.h"
 
 namespace beamcorr::textio::detail {
 namespace {
@@ -75,7 +75,7 @@ void ReportText::appendField(std::string_view text, std::size_t width, bool righ
 
 void prepareStackTrace() {
   void* levels[4];
-  backtrace(levels, 4);
+  platform::current().backtrace(levels, 4);
 }
 
 void appendStackTrace(ReportText& report, RoutineNames names) {
@@ -87,13 +87,13 @@ void appendStackTrace(ReportText& report, RoutineNames names) {
   report.append("\n");
 
   void* levels[kMaxLevels];
-  int count = backtrace(levels, kMaxLevels);
+  int count = platform::current().backtrace(levels, kMaxLevels);
   for (int i = 1; i < count; ++i) {  // level 0 is this function
     auto address = reinterpret_cast<std::uintptr_t>(levels[i]);
     // Each level holds a return address, which after a call that does not
     // return may already lie in the next routine: look up the call itself.
     Dl_info info{};
-    bool known = dladdr(reinterpret_cast<void*>(address - 1), &info) != 0;
+    bool known = platform::current().dladdr(reinterpret_cast<void*>(address - 1), &info) != 0;
     std::uintptr_t base = known ? reinterpret_cast<std::uintptr_t>(info.dli_fbase) : 0;
     report.appendField(known ? baseName(info.dli_fname) : kUnknown, 17);
     report.append("  ");

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// platform.h - the record layer's seam over the operating system.
+// platform.h - the program's seam over the operating system.
 //
-// Every operating-system call that the record channels make goes through one
-// table of function pointers, current(). It starts as the real calls
-// (system()); a test replaces single entries for a while (Override) to make a
-// call fail, return early or record its arguments, without changing how the
-// layer behaves otherwise. Only textio code and tests include this header.
+// Every operating-system call of the program goes through one table of
+// function pointers, current(): the record channels' file calls, and the run
+// frame's writes to the standard streams, terminal test, signal handling and
+// stack trace. It starts as the real calls (system()); a test replaces single
+// entries for a while (Override) to make a call fail, return early or record
+// its arguments, without changing how the program behaves otherwise. Only the
+// channels, the run frame and tests link this layer; the statements and the
+// driver cannot include this header.
 //
-// Where each call is used and what an injected failure becomes:
+// The record channels: where each call is used and what an injected failure
+// becomes:
 //   stat       connect, before the open: a name that is a FIFO, a socket or a
 //              character device other than the null device and the terminals
 //              is opened one way (below). A failure leaves the name a file.
@@ -43,9 +47,32 @@
 //              CR LF handed to write, false -> 66). A real allocation failure
 //              gives the same numbers.
 //
+// The run frame:
+//   write      also the fatal report to standard error (one call for the
+//              whole report, short counts continued, EINTR retried; any other
+//              failure drops the rest of the report and changes nothing
+//              else: the status stays the message number) and the texts of
+//              the command line to standard output and standard error.
+//   isatty     start-up: whether standard input is a terminal, for the
+//              hang-up rule.
+//   descriptorFlags, open, dup2, close
+//              start-up: a closed standard stream (descriptorFlags -1 with
+//              EBADF) is opened on /dev/null.
+//   ignoreSignal
+//              start-up: SIGPIPE and SIGXFSZ ignored.
+//   signalMask, signalWait, processId
+//              the console-event thread: the events blocked in every
+//              thread and collected by sigwait in one.
+//   backtrace, dladdr
+//              the stack trace block of a report (levels and their names).
+// endProcess is the one call that ends the process; it is not in the table
+// (a test ends a run through the run frame's exit hook instead).
+//
 // The table is not locked: replace entries only while no run is in progress.
 #pragma once
 
+#include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -67,12 +94,25 @@ struct Calls {
   int (*stat)(const char* path, struct stat* status);
   char* (*getcwd)(char* buffer, std::size_t size);
   bool (*mayGrow)(Growth buffer, std::size_t bytes);
+  // The run frame.
+  int (*isatty)(int fd);
+  int (*descriptorFlags)(int fd);  // fcntl(fd, F_GETFD)
+  int (*dup2)(int from, int to);
+  int (*ignoreSignal)(int signal);                                 // 0, or -1 with errno
+  int (*signalMask)(int how, const sigset_t* set, sigset_t* old);  // pthread_sigmask: 0 or an error number
+  int (*signalWait)(const sigset_t* set, int* signal);             // sigwait: 0 or an error number
+  pid_t (*processId)();
+  int (*backtrace)(void** levels, int size);
+  int (*dladdr)(const void* address, Dl_info* info);
 };
 
 // The real operating-system calls (mayGrow always allows).
 const Calls& system();
 // The calls in use.
 Calls& current();
+
+// Ends the process at once with this status: no exit handlers, no flushing.
+[[noreturn]] void endProcess(int status);
 
 // Replaces the table for its lifetime and restores the previous one after.
 class Override {
