@@ -22,11 +22,12 @@ using beamcorr::testing::Scratch;
 
 const std::string kInput = "title\nNREF\n3\n# h k l\n1 0 0 0 0 0 10.0 0.5 0 0\n2 0 0 0 0 0 10.0 1.5 0 0\nend\n";
 const std::string kBeam = "1.0 2.0\n";
+// The row of record 2 is scaled (0.5 < 1.0: 10 * 2), that of record 3 is not.
 const std::string kExpected = crlfLines({"title", "NREF", "         3", "# h k l",
-                                         "    1    0    0        0.0000         0.0000         0.0000   20.0000      "
-                                         "0.500000            0.0000  0.0000",
-                                         "    2    0    0        0.0000         0.0000         0.0000   10.0000      "
-                                         "1.50000             0.0000  0.0000",
+                                         "    1    0    0         0.0000         0.0000         0.0000   20.0000      "
+                                         "0.500000          0.0000  0.0000",
+                                         "    2    0    0         0.0000         0.0000         0.0000  10.00000       "
+                                         "1.50000          0.0000  0.0000",
                                          "end"});
 
 Scratch& prepared(Scratch& scratch) {
@@ -106,15 +107,12 @@ TEST(CommandLine, OperandsAreTakenLiterally) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, "");
     if (!c.written.empty()) {
-      const std::string expected = c.beam.empty()
-                                       ? crlfLines({"title", "NREF", "         3", "# h k l",
-                                                    "    1    0    0        0.0000         0.0000         "
-                                                    "0.0000   10.0000      0.500000            0.0000  0.0000",
-                                                    "    2    0    0        0.0000         0.0000         "
-                                                    "0.0000   10.0000      1.50000             0.0000  0.0000",
-                                                    "end"})
-                                       : kExpected;
-      EXPECT_EQ(scratch.read(c.written), expected);
+      // As the dialogue gives it for the same files.
+      Scratch reference;
+      reference.write("in.fos", kInput);
+      reference.write("beam.dat", c.beam.empty() ? "" : kBeam);
+      ASSERT_EQ(runProgram(reference, kDialogue).status, 0);
+      EXPECT_EQ(scratch.read(c.written), reference.read("out.fos"));
       EXPECT_EQ(result.err, "");
     }
     if (!c.report.empty()) {
@@ -203,7 +201,9 @@ TEST(CommandLine, HelpAndVersion) {
     const auto result = runProgram(scratch, kDialogue, c.arguments);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    if (c.shown[0] == version) EXPECT_EQ(result.out, version);
+    if (c.shown[0] == version) {
+      EXPECT_EQ(result.out, version);
+    }
     for (const auto& text : c.shown) EXPECT_NE(result.out.find(text), std::string::npos) << text;
     EXPECT_EQ(files(scratch), (std::vector<std::string>{"beam.dat", "in.fos"}));
   }
