@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// reflection_file.cpp - header, count line, block, rows and trailer of the
+// reflection_file.cpp - implements reflection_file.h: header, count line, block, rows and trailer of the
 // reflection file. Every statement is one fixed-field or free-format read or
 // write on a numbered channel; the textio layer ends the run on any failure
 // that a statement does not handle.

@@ -4,6 +4,7 @@
 #include "driver/run_driver.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "driver/run_summary.h"
 #include "textio/channels/record_channel.h"
@@ -75,9 +76,11 @@ void runDriver() {
   copyCountLine(state.line, state.reflections);
   readBlock(state.line, state.reflections);
   readBeamTable(state.beams);
-  const ScalingTally scaling = scaleAndWriteRows(state.beams, state.reflections);
+  const std::int32_t beamEntries = state.beams.beamCount;
+  const UnreadableLines unreadable = state.beams.unreadable;
+  const ScalingTally scaling = scaleAndWriteRows(std::move(state.beams), state.reflections);
   copyTrailer(state.line);
-  if (request.verbose) textio::writeProgramError(summaryText(state.reflections, state.beams, scaling));
+  if (request.verbose) textio::writeProgramError(summaryText(state.reflections, beamEntries, unreadable, scaling));
 }
 
 }  // namespace beamcorr::driver

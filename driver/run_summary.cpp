@@ -23,7 +23,8 @@ std::string shortest(float value) {
 
 }  // namespace
 
-std::string summaryText(const ReflectionTable& reflections, const BeamTable& beams, const ScalingTally& scaling) {
+std::string summaryText(const ReflectionTable& reflections, std::int32_t beamEntries, const UnreadableLines& unreadable,
+                        const ScalingTally& scaling) {
   const auto blockLines = static_cast<std::int64_t>(reflections.size());
   const std::int64_t rows = scaling.rowsScaled + scaling.rowsUnscaled;
   std::string text = "beamcorr: " + counted(blockLines, "block line", "block lines") + " read (" +
@@ -46,15 +47,15 @@ std::string summaryText(const ReflectionTable& reflections, const BeamTable& bea
   }
   text += "\n";
 
-  text += "beamcorr: " + counted(beams.beamCount, "beam entry", "beam entries") + " read";
-  if (beams.unreadableLineCount == 0) return text + "\n";
-  text += "; " + counted(beams.unreadableLineCount, "beam file line", "beam file lines") + " not read as an entry (";
-  text += beams.unreadableLineCount == 1 ? "line " : "lines ";
-  for (std::size_t i = 0; i < beams.unreadableLines.size(); ++i) {
+  text += "beamcorr: " + counted(beamEntries, "beam entry", "beam entries") + " read";
+  if (unreadable.count == 0) return text + "\n";
+  text += "; " + counted(unreadable.count, "beam file line", "beam file lines") + " not read as an entry (";
+  text += unreadable.count == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < unreadable.first.size(); ++i) {
     if (i != 0) text += ", ";
-    text += std::to_string(beams.unreadableLines[i]);
+    text += std::to_string(unreadable.first[i]);
   }
-  if (beams.unreadableLineCount > static_cast<std::int64_t>(beams.unreadableLines.size())) text += ", ...";
+  if (unreadable.count > static_cast<std::int64_t>(unreadable.first.size())) text += ", ...";
   return text + ")\n";
 }
 

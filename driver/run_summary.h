@@ -22,6 +22,7 @@
 
 namespace beamcorr::driver {
 
-std::string summaryText(const ReflectionTable& reflections, const BeamTable& beams, const ScalingTally& scaling);
+std::string summaryText(const ReflectionTable& reflections, std::int32_t beamEntries, const UnreadableLines& unreadable,
+                        const ScalingTally& scaling);
 
 }  // namespace beamcorr::driver

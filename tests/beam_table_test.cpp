@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "driver/beam_index.h"
+
 namespace {
 
 using beamcorr::driver::BeamIndex;

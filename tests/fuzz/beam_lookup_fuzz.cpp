@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/beam_index.h"
 #include "driver/beam_table.h"
 #include "fuzz_support.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// channel_name.cpp - name preparation, reserved names, lexical absolute names.
+// channel_name.cpp - implements detail/channel_name.h: name preparation, reserved names, lexical absolute names.
 #include "textio/channels/detail/channel_name.h"
 
 #include <vector>

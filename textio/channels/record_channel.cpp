@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// record_channel.cpp - the channel table, connection, record reads and writes.
+// record_channel.cpp - implements record_channel.h: the channel table, connection, record reads and writes.
 //
 // Every operating-system call goes through platform::current(). One lock
 // (record_lock.h) guards the table: writeRecord holds it for the whole record

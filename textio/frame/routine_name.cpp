@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// routine_name.cpp - the routine's own name out of a demangled symbol.
+// routine_name.cpp - implements detail/routine_name.h: the routine's own name out of a demangled symbol.
 #include "textio/frame/detail/routine_name.h"
 
 namespace beamcorr::textio::detail {

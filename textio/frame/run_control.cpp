@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// run_control.cpp - start-up, end of run, fatal reports and console events.
+// run_control.cpp - implements run_control.h: start-up, end of run, fatal reports and console events.
 //
 // Whoever ends the run first holds the ending lock until the process is gone:
 // the interrupt thread, a fatal report or the normal end. So two reports never

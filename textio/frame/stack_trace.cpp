@@ -93,7 +93,7 @@ void appendStackTrace(ReportText& report, RoutineNames names) {
     // Each level holds a return address, which after a call that does not
     // return may already lie in the next routine: look up the call itself.
     Dl_info info{};
-    bool known = platform::current().dladdr(reinterpret_cast<void*>(address - 1), &info) != 0;
+    bool known = platform::current().dladdr(static_cast<const char*>(levels[i]) - 1, &info) != 0;
     std::uintptr_t base = known ? reinterpret_cast<std::uintptr_t>(info.dli_fbase) : 0;
     report.appendField(known ? baseName(info.dli_fname) : kUnknown, 17);
     report.append("  ");

@@ -79,8 +79,13 @@ constexpr bool everyNumberHasItsMessage() {
                             kOpenFailure,      kWriteError,     kReadError,      kNoMemory,
                             kNoSuchDevice,     kFileNameError,  kReadOnlyFile,   kSyntaxError,
                             kConversionError,  kRecordOverflow, kNoBufferMemory, kInterruptMessage};
-  for (int number : kNamed)
-    if (findMessage(number) == nullptr) return false;
+  // Compares numbers, not pointers: a pointer comparison is not a constant
+  // expression under -fsanitize=undefined with GCC.
+  for (int number : kNamed) {
+    bool found = false;
+    for (const IoMessage& m : kMessages) found = found || m.number == number;
+    if (!found) return false;
+  }
   return sizeof kNamed / sizeof kNamed[0] == sizeof kMessages / sizeof kMessages[0];
 }
 static_assert(everyNumberHasItsMessage(), "every failure number has exactly one message");
