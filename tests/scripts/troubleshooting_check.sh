@@ -93,7 +93,9 @@ check "a full disk" 38 "beamcorr: No space left on device"
 fresh; { printf 'NREF\n100\n# c\n'; yes '1 0 0 0 0 0 10.0 0.5 0 0' | head -n 99; } > in.fos
 (ulimit -f 1; exec "$binary" in.fos beam.dat out.fos) 2>&1 | cat > err; status=${PIPESTATUS[0]}
 check "a file-size limit" 38 "beamcorr: File too large"
-fresh; "$binary" in.fos beam.dat - 2> err | true; status=${PIPESTATUS[0]}
+# More output than a pipe holds, so the writes meet the reader's end.
+fresh; { printf 'NREF\n3000\n# c\n'; yes '1 0 0 0 0 0 10.0 0.5 0 0' | head -n 2999; } > in.fos
+"$binary" in.fos beam.dat - 2> err | true; status=${PIPESTATUS[0]}
 check "a pipe whose reader stopped" 38 "beamcorr: Broken pipe"
 fresh; run --verison
 check "an unknown option" 2 "beamcorr: unrecognized option '--verison'"
