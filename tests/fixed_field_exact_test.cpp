@@ -1,25 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The real field edits, alone and in the row, against the plain exact reference of
 // fixed_field_reference.h: a stride over all bit patterns plus the
-// neighbourhoods where rounding and the G decade choice change, in CI; every
-// bit pattern in the disabled AllBitPatterns test (run it with
-// --gtest_also_run_disabled_tests; BEAMCORR_SWEEP_FIRST and BEAMCORR_SWEEP_LAST
-// limit it to a range of patterns, decimal or 0x-hex, inclusive), e.g. with
-// BEAMCORR_SWEEP_FIRST=0x30000000 BEAMCORR_SWEEP_LAST=0x3fffffff in the environment:
-//   nice -n 19 fixed_field_exact_test --gtest_also_run_disabled_tests --gtest_filter='*AllBitPatterns*'
+// neighbourhoods where rounding and the G decade choice change, in CI. Every
+// bit pattern is checked by the sweep of edit_sweep_test.cpp.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE__)
@@ -153,52 +144,5 @@ TEST(RealEditExactness, SameDigitsUnderFlushToZeroAndDenormalsAreZero) {
   EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches\n" << describe(mismatches);
 }
 #endif
-
-std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
-  const char* text = std::getenv(name);
-  return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
-}
-
-// The full sweep: two threads, progress on standard error with the range
-// below which every pattern has been checked.
-TEST(RealEditExactness, DISABLED_AllBitPatterns) {
-  const std::uint64_t first = environmentNumber("BEAMCORR_SWEEP_FIRST", 0);
-  const std::uint64_t last =
-      std::min<std::uint64_t>(environmentNumber("BEAMCORR_SWEEP_LAST", 0xffffffffu), 0xffffffffu);
-  ASSERT_LE(first, last);
-  constexpr std::uint64_t kBlock = 1 << 20;
-  const std::uint64_t blocks = (last - first) / kBlock + 1;
-  std::vector<bool> finished(blocks, false);
-  std::uint64_t checkedBlocks = 0;  // blocks 0 .. checkedBlocks - 1 are all finished
-  std::atomic<std::uint64_t> nextBlock{0};
-  std::mutex lock;
-  std::vector<Mismatch> mismatches;
-  const auto start = std::chrono::steady_clock::now();
-  auto work = [&] {
-    std::vector<Mismatch> found;
-    for (std::uint64_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
-      const std::uint64_t from = first + block * kBlock;
-      const std::uint64_t to = std::min(from + kBlock - 1, last);
-      for (std::uint64_t b = from; b <= to; ++b) check(static_cast<std::uint32_t>(b), found);
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::lock_guard guard(lock);
-      mismatches.insert(mismatches.end(), found.begin(), found.end());
-      found.clear();
-      finished[block] = true;
-      while (checkedBlocks < blocks && finished[checkedBlocks]) ++checkedBlocks;
-      if (block % 32 == 31 || block + 1 == blocks) {
-        const std::uint64_t checked = std::min(first + checkedBlocks * kBlock, last + 1) - first;
-        std::fprintf(stderr, "sweep: 0x%08llx to 0x%08llx checked (%llu patterns), %.0f s, %.2f M/s, %zu mismatches\n",
-                     static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + checked - 1),
-                     static_cast<unsigned long long>(checked), seconds, static_cast<double>(checked) / seconds / 1e6,
-                     mismatches.size());
-      }
-    }
-  };
-  std::thread other(work);
-  work();
-  other.join();
-  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches\n" << describe(mismatches);
-}
 
 }  // namespace
