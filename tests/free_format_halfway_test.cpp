@@ -97,9 +97,16 @@ void addFromExpansion(std::uint32_t low, std::vector<Case>& cases) {
   const Decimal m = withoutTrailingZeros(binary32_reference::halfwayAbove(low));
   const std::int64_t length = static_cast<std::int64_t>(m.digits.size());
   if (length <= 19) addNear(low, m, cases);
+  // Half a binary64 unit is less than 10^-15 of m: a cut to n digits lies
+  // that close only if m's digits n+1 to 15 are all 0 (all 9 for the next
+  // decimal up).
+  auto only = [&](char digit, std::int64_t n) {
+    return m.digits.find_first_not_of(digit, static_cast<std::size_t>(n)) >= 15;
+  };
   for (std::int64_t n = 9; n <= 19 && n < length; ++n) {
     const Decimal cut{m.digits.substr(0, static_cast<std::size_t>(n)), m.exponent + length - n};
-    addNear(low, cut, cases);
+    if (only('0', n)) addNear(low, cut, cases);
+    if (!only('9', n)) continue;
     Decimal up = cut;
     std::size_t i = up.digits.size();
     while (i-- > 0 && up.digits[i] == '9') up.digits[i] = '0';
