@@ -234,9 +234,11 @@ TEST_F(HalfwayThroughBinary64, DataAndBeamLinesRoundByTheDecimal) {
   const std::vector<Case> cases = makeCases();
 
   // Coverage: each digit count has cases on both sides of a point, within
-  // the fast conversion's reach (at most 2^53 and |q| <= 22).
-  int below[20] = {}, above[20] = {};
+  // the fast conversion's reach (at most 2^53 and |q| <= 22), and some
+  // points are read in their own exact form.
+  int below[20] = {}, above[20] = {}, ties = 0;
   for (const Case& c : cases) {
+    ties += c.side == 0 ? 1 : 0;
     const bool fast = c.value.digits.size() <= 16 && std::stoull(c.value.digits) <= (1ull << 53) &&
                       c.value.exponent >= -22 && c.value.exponent <= 22;
     if (c.side != 0 && (fast || c.value.digits.size() > 16)) (c.side < 0 ? below : above)[c.value.digits.size()]++;
@@ -245,6 +247,7 @@ TEST_F(HalfwayThroughBinary64, DataAndBeamLinesRoundByTheDecimal) {
     EXPECT_GT(below[n], 0) << n << " digits";
     EXPECT_GT(above[n], 0) << n << " digits";
   }
+  EXPECT_GT(ties, 0);
 
   // The expected patterns, both signs; the reference must agree with the side.
   std::mt19937_64 random(2121);
