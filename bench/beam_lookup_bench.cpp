@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "driver/beam_index.h"
 #include "driver/beam_table.h"
 
 namespace {

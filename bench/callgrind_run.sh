@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Deterministic whole-run benchmark: runs beamcorr, and the floor program
 # bench/baseline.c, under valgrind's callgrind on a generated workload and
-# prints the user-space instructions per record (whole run / record count).
-# Target: at most 3000 per record at 100000 records x 100000 beam entries.
+# prints the user-space instructions per record (whole run / record count),
+# and the cost of each stage of the run per record or beam entry
+# (bench/callgrind_stages.py: block line with its line read and values, beam
+# entry, look-up, row with its fields and record write).
+# Target: at most 1500 per record at 100000 records x 100000 beam entries.
 #
 #   bench/callgrind_run.sh        100000 records against 100000 beam entries
 #   RECORDS=N ENTRIES=M SEED=s BUILD_DIR=dir TMPDIR=dir bench/callgrind_run.sh
@@ -34,11 +37,13 @@ instructions() {
 program=$(instructions "$work/beamcorr.cg" "$build/beamcorr" < "$work/dialogue.txt")
 baseline=$(instructions "$work/baseline.cg" "$build/baseline" bench.fos bench.beam baseline.out)
 
+echo "== stages"
+python3 bench/callgrind_stages.py "$work/beamcorr.cg" "$records" "$entries"
 if [ -n "${ANNOTATE:-}" ]; then
   callgrind_annotate --inclusive=yes "$work/beamcorr.cg" 2>/dev/null | sed -n '1,60p' || true
 fi
 awk -v p="$program" -v b="$baseline" -v n="$records" 'BEGIN {
   printf "instructions: beamcorr %d, baseline %d\n", p, b
-  printf "per record:   beamcorr %.0f, baseline %.0f (target at most 3000): %s\n",
-         p / n, b / n, (p / n <= 3000 ? "met" : "NOT met")
+  printf "per record:   beamcorr %.0f, baseline %.0f (target at most 1500): %s\n",
+         p / n, b / n, (p / n <= 1500 ? "met" : "NOT met")
 }'

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 namespace {
 std::atomic<std::uint64_t> allocations{0};
@@ -45,18 +45,25 @@ std::vector<std::array<OutputItem, 10>> sampleRows() {
   for (auto& row : rows) {
     row = {OutputItem::of(std::int32_t{index(random)}), OutputItem::of(std::int32_t{index(random)}),
            OutputItem::of(std::int32_t{index(random)}), OutputItem::of(unit(random) * 100.0f),
-           OutputItem::of(unit(random) * 5000.0f),       OutputItem::of(unit(random) * 50.0f - 25.0f),
-           OutputItem::of(unit(random) * 20000.0f),      OutputItem::of(0.4f + unit(random) * 1.6f),
-           OutputItem::of(unit(random) * 2.0f),          OutputItem::of(unit(random))};
+           OutputItem::of(unit(random) * 5000.0f),      OutputItem::of(unit(random) * 50.0f - 25.0f),
+           OutputItem::of(unit(random) * 20000.0f),     OutputItem::of(0.4f + unit(random) * 1.6f),
+           OutputItem::of(unit(random) * 2.0f),         OutputItem::of(unit(random))};
   }
   // The rows of the worked example, and one with extreme values.
-  rows[0] = {OutputItem::of(std::int32_t{10}), OutputItem::of(std::int32_t{20}), OutputItem::of(std::int32_t{30}),
-             OutputItem::of(0.1234f),         OutputItem::of(5.6789f),          OutputItem::of(-7.5f),
-             OutputItem::of(12345678.0f),     OutputItem::of(0.75f),            OutputItem::of(1234.56789f),
-             OutputItem::of(9.99999f)};
-  rows[1] = {OutputItem::of(std::int32_t{-12345}), OutputItem::of(std::int32_t{0}), OutputItem::of(std::int32_t{1}),
-             OutputItem::of(3.0e38f),             OutputItem::of(-1.0e-30f),        OutputItem::of(1.0e-40f),
-             OutputItem::of(1.0e-40f),            OutputItem::of(-3.0e38f),         OutputItem::of(0.0f),
+  rows[0] = {OutputItem::of(std::int32_t{10}), OutputItem::of(std::int32_t{20}),
+             OutputItem::of(std::int32_t{30}), OutputItem::of(0.1234f),
+             OutputItem::of(5.6789f),          OutputItem::of(-7.5f),
+             OutputItem::of(12345678.0f),      OutputItem::of(0.75f),
+             OutputItem::of(1234.56789f),      OutputItem::of(9.99999f)};
+  rows[1] = {OutputItem::of(std::int32_t{-12345}),
+             OutputItem::of(std::int32_t{0}),
+             OutputItem::of(std::int32_t{1}),
+             OutputItem::of(3.0e38f),
+             OutputItem::of(-1.0e-30f),
+             OutputItem::of(1.0e-40f),
+             OutputItem::of(1.0e-40f),
+             OutputItem::of(-3.0e38f),
+             OutputItem::of(0.0f),
              OutputItem::of(-0.0f)};
   return rows;
 }

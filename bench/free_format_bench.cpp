@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "textio/free_format.h"
+#include "textio/statements/free_format.h"
 
 // The counting allocator pairs malloc with free, which GCC cannot see through.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -49,8 +49,8 @@ void dataLine(benchmark::State& state, std::string_view text) {
   const std::string line = lineBuffer(text);
   std::array<std::int32_t, 3> indices{};
   std::array<float, 7> values{};
-  const std::array items{FreeItem::integer(&indices[0]), FreeItem::integer(&indices[1]),
-                         FreeItem::integer(&indices[2]), FreeItem::reals(values.data(), 7)};
+  const std::array items{FreeItem::integer(&indices[0]), FreeItem::integer(&indices[1]), FreeItem::integer(&indices[2]),
+                         FreeItem::reals(values.data(), 7)};
   const std::size_t before = allocations.load();
   for (auto _ : state) {
     benchmark::DoNotOptimize(beamcorr::textio::readFreeFromMemory(line, items, false, false));
@@ -67,13 +67,12 @@ void BM_DataLineTypical(benchmark::State& state) {
 BENCHMARK(BM_DataLineTypical);
 
 void BM_DataLineLongDigits(benchmark::State& state) {
-  dataLine(state, "12 -34 56 1.23456789 -98765.4321 3.14159265358979 2.7182818e-5 6.02214076E23 1.6e-19 0.333333333333");
+  dataLine(state,
+           "12 -34 56 1.23456789 -98765.4321 3.14159265358979 2.7182818e-5 6.02214076E23 1.6e-19 0.333333333333");
 }
 BENCHMARK(BM_DataLineLongDigits);
 
-void BM_DataLineCommasAndRepeat(benchmark::State& state) {
-  dataLine(state, "1,2,3,7*0.5");
-}
+void BM_DataLineCommasAndRepeat(benchmark::State& state) { dataLine(state, "1,2,3,7*0.5"); }
 BENCHMARK(BM_DataLineCommasAndRepeat);
 
 void BM_SingleRealSubnormal(benchmark::State& state) {

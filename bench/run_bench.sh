@@ -3,9 +3,9 @@
 # Whole-run benchmark: times beamcorr on a generated workload against a plain
 # C program (bench/baseline.c) that reads the same input and writes the same
 # number of lines with one write() each, and prints the ratio. Target: at
-# most 1.25. With hyperfine, the same job done by bench/numpy_run.py (Python
+# most 1.10. With hyperfine, the same job done by bench/numpy_run.py (Python
 # and numpy, python3-numpy installed with apt-get when missing and possible)
-# is timed in the same call; target: beamcorr at least 3 times faster.
+# is timed in the same call; target: beamcorr at least 3.3 times faster.
 #
 #   bench/run_bench.sh            100000 records against 100000 beam entries
 #   RECORDS=N ENTRIES=M SEED=s BUILD_DIR=dir RUNS=k TMPDIR=dir bench/run_bench.sh
@@ -95,12 +95,12 @@ if [ -n "${program_min:-}" ]; then
 fi
 awk -v p="$program_time" -v b="$baseline_time" 'BEGIN {
   ratio = p / b
-  printf "mean time:   beamcorr %.4f s, baseline %.4f s, ratio %.2f (target at most 1.25): %s\n",
-         p, b, ratio, (ratio <= 1.25 ? "met" : "NOT met")
+  printf "mean time:   beamcorr %.4f s, baseline %.4f s, ratio %.2f (target at most 1.10): %s\n",
+         p, b, ratio, (ratio <= 1.10 ? "met" : "NOT met")
 }'
 if [ -n "${numpy_time:-}" ]; then
   awk -v p="$program_time" -v n="$numpy_time" 'BEGIN {
-    printf "numpy job:   %.4f s, beamcorr %.1f times faster (target at least 3): %s\n",
-           n, n / p, (n / p >= 3 ? "met" : "NOT met")
+    printf "numpy job:   %.4f s, beamcorr %.1f times faster (target at least 3.3): %s\n",
+           n, n / p, (n / p >= 3.3 ? "met" : "NOT met")
   }'
 fi

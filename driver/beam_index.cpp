@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// beam_index.cpp - the look-up of the beam entry for a record.
+// beam_index.cpp - implements beam_index.h: the look-up of the beam entry for a record.
 //
 // "First entry in file order whose key exceeds x" is answered by a binary
 // search over the running maximum of the keys, built once after the table is
@@ -17,12 +17,12 @@
 // below x, every one after it above. For keys spread evenly that is a few
 // dozen maxima; a table whose keys crowd into one bucket is searched whole,
 // as a plain binary search would be.
+#include "driver/beam_index.h"
+
 #include <algorithm>
 #include <bit>
 #include <limits>
 #include <utility>
-
-#include "driver/beam_table.h"
 
 namespace beamcorr::driver {
 namespace {

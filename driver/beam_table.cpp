@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// beam_table.cpp - reading the incident-beam table and scaling the rows.
+// beam_table.cpp - implements beam_table.h: reading the incident-beam table and scaling the rows.
 #include "driver/beam_table.h"
 
 #include <utility>
 
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
-#include "textio/run_control.h"
+#include "driver/beam_index.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/run_control.h"
+#include "textio/statements/free_format.h"
 
 namespace beamcorr::driver {
 
@@ -36,15 +37,16 @@ void readBeamTable(BeamTable& table) {
 
 float scaleValue(float scaledValue, float factor) { return scaledValue * factor; }
 
-void scaleAndWriteRows(BeamTable& beams, ReflectionTable& reflections) {
-  const BeamIndex index(std::move(beams.beamKey));
-  beams.beamKey.clear();
+void scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections) {
+  BeamTable table = std::exchange(beams, BeamTable());
+  const std::vector<float> factors = std::move(table.beamFactor);
+  const BeamIndex index(std::move(table.beamKey));
   const std::int32_t count = reflections.reflectionCount;
   for (std::int32_t j = 2; j <= count; ++j) {
     const auto i = static_cast<std::size_t>(j);
     float* v = reflections.values(i);
     if (const std::int32_t k = index.entryFor(v[kLookupKey]); k > 0)
-      v[kScaledValue] = scaleValue(v[kScaledValue], beams.beamFactor[static_cast<std::size_t>(k - 1)]);
+      v[kScaledValue] = scaleValue(v[kScaledValue], factors[static_cast<std::size_t>(k - 1)]);
     writeRow(reflections, i);
   }
 }

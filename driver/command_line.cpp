@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// command_line.cpp - the usage and version texts.
+// command_line.cpp - implements command_line.h: the usage and version texts.
 #include "driver/command_line.h"
 
 #ifndef BEAMCORR_VERSION

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// reflection_file.cpp - header, count line, block, rows and trailer of the
+// reflection_file.cpp - implements reflection_file.h: header, count line, block, rows and trailer of the
 // reflection file. Every statement is one fixed-field or free-format read or
 // write on a numbered channel; the textio layer ends the run on any failure
 // that a statement does not handle.
@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "textio/fixed_field.h"
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
+#include "textio/statements/fixed_field.h"
+#include "textio/statements/free_format.h"
 
 namespace beamcorr::driver {
 namespace {
@@ -98,9 +98,16 @@ void readBlock(LineBuffer& line, ReflectionTable& table) {
 void writeRow(const ReflectionTable& table, std::size_t i) {
   const float* v = table.values(i);
   const OutputItem items[] = {
-      OutputItem::of(table.index(i, 0)), OutputItem::of(table.index(i, 1)), OutputItem::of(table.index(i, 2)),
-      OutputItem::of(v[0]), OutputItem::of(v[1]), OutputItem::of(v[2]), OutputItem::of(v[3]),
-      OutputItem::of(v[4]), OutputItem::of(v[5]), OutputItem::of(v[6]),
+      OutputItem::of(table.index(i, 0)),
+      OutputItem::of(table.index(i, 1)),
+      OutputItem::of(table.index(i, 2)),
+      OutputItem::of(v[0]),
+      OutputItem::of(v[1]),
+      OutputItem::of(v[2]),
+      OutputItem::of(v[3]),
+      OutputItem::of(v[4]),
+      OutputItem::of(v[5]),
+      OutputItem::of(v[6]),
   };
   textio::writeFixed(textio::kOutputChannel, formats::kRow, items);
 }
@@ -111,8 +118,7 @@ void copyTrailer(LineBuffer& line) {
   // would duplicate data and could end a failing run with status 0.
   const InputItem item = InputItem::of(line.data(), line.size());
   for (;;) {
-    const int status =
-        textio::readFixed(textio::kReflectionChannel, formats::kA512, std::span(&item, 1), false, true);
+    const int status = textio::readFixed(textio::kReflectionChannel, formats::kA512, std::span(&item, 1), false, true);
     if (status < 0) return;
     copyLine(line);
   }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// run_driver.cpp - the dialogue and the order of the passes.
+// run_driver.cpp - implements run_driver.h: the dialogue and the order of the passes.
 #include "driver/run_driver.h"
 
 #include <string_view>
+#include <utility>
 
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
-#include "textio/run_control.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/run_control.h"
+#include "textio/statements/free_format.h"
 
 namespace beamcorr::driver {
 namespace {
@@ -39,7 +40,7 @@ void runDriver() {
   copyCountLine(state.line, state.reflections);
   readBlock(state.line, state.reflections);
   readBeamTable(state.beams);
-  scaleAndWriteRows(state.beams, state.reflections);
+  scaleAndWriteRows(std::move(state.beams), state.reflections);
   copyTrailer(state.line);
 }
 

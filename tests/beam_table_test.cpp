@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The beam look-up must pick exactly the entry a plain scan in file order
 // picks: the first whose key is strictly greater than the lookupKey.
+#include "driver/beam_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "driver/beam_table.h"
+#include "driver/beam_index.h"
 
 namespace {
 
@@ -79,9 +81,15 @@ TEST(BeamLookup, RandomTablesMatchTheScan) {
     std::vector<float> keys;
     for (std::size_t k = 0; k < size; ++k) {
       switch (random() % 4) {
-        case 0: keys.push_back(pool[random() % pool.size()]); break;     // special or tied values
-        case 1: keys.push_back(static_cast<float>(k) * 0.25f); break;  // rising run
-        default: keys.push_back(std::uniform_real_distribution<float>(-10.0f, 10.0f)(random)); break;
+        case 0:
+          keys.push_back(pool[random() % pool.size()]);
+          break;  // special or tied values
+        case 1:
+          keys.push_back(static_cast<float>(k) * 0.25f);
+          break;  // rising run
+        default:
+          keys.push_back(std::uniform_real_distribution<float>(-10.0f, 10.0f)(random));
+          break;
       }
     }
     std::vector<float> probes;
@@ -101,9 +109,15 @@ TEST(BeamLookup, ManyBucketsMatchTheScan) {
     float key = -std::ldexp(1.0f, static_cast<int>(random() % 20));
     for (std::size_t k = 0; k < size; ++k) {
       switch (random() % 16) {
-        case 0: keys.push_back(kNaN); break;
-        case 1: keys.push_back(random() % 2 ? 0.0f : -0.0f); break;
-        case 2: keys.push_back(keys.empty() ? key : keys.back()); break;  // a tie with the previous key
+        case 0:
+          keys.push_back(kNaN);
+          break;
+        case 1:
+          keys.push_back(random() % 2 ? 0.0f : -0.0f);
+          break;
+        case 2:
+          keys.push_back(keys.empty() ? key : keys.back());
+          break;  // a tie with the previous key
         default:
           key += std::ldexp(1.0f, static_cast<int>(random() % 12) - 6) * static_cast<float>(random() % 7);
           keys.push_back(key);

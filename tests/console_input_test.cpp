@@ -14,7 +14,7 @@
 
 #include "driver/run_driver.h"
 #include "record_channel_fixture.h"
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -55,10 +55,10 @@ TEST_F(ConsoleInput, BadNamesEndWithTheirReports) {
   struct Case {
     const char* what;
     std::string dialogue;
-    const char* refuse;        // unreadable file
-    const char* protect;       // write-protected file
+    const char* refuse;   // unreadable file
+    const char* protect;  // write-protected file
     int status;
-    std::string report;        // after "beamcorr: severe (N): "; "@" is the scratch folder; "" for none
+    std::string report;  // after "beamcorr: severe (N): "; "@" is the scratch folder; "" for none
   };
   const std::string rest = "\nbeam.dat\nout.fos\n";
   const Case cases[] = {
@@ -68,15 +68,13 @@ TEST_F(ConsoleInput, BadNamesEndWithTheirReports) {
       {"3000 characters", a3000 + rest, "", "", 59, "list-directed I/O syntax error, unit 5, file CONIN$"},
       {"NUL ends an undelimited name", std::string("in.fos\0junk", 11) + rest, "", "", 0, ""},
       {"NUL ends a quoted name", std::string("'in.fos\0junk'", 13) + rest, "", "", 0, ""},
-      {"NUL first: an empty name", std::string("'\0in.fos'", 9) + rest, "", "", 29,
-       "file not found, unit 1, file "},
+      {"NUL first: an empty name", std::string("'\0in.fos'", 9) + rest, "", "", 29, "file not found, unit 1, file "},
       {"a folder as reflection file", "sub" + rest, "", "", 9, "permission to access file denied, unit 1, file @/sub"},
       {"a folder as output file", "in.fos\nbeam.dat\nsub/\n", "", "", 9,
        "permission to access file denied, unit 3, file @/sub/"},
       // A slash belongs to the name: paths are taken whole.
       {"paths with slashes", dir_ + "/in.fos\nsub/../beam.dat\n./out.fos\n", "", "", 0, ""},
-      {"a lone slash names the root folder", "/" + rest, "", "", 9,
-       "permission to access file denied, unit 1, file /"},
+      {"a lone slash names the root folder", "/" + rest, "", "", 9, "permission to access file denied, unit 1, file /"},
       {"a path into a missing folder", "in.fos\nbeam.dat\nsub/no/out.fos\n", "", "", 29,
        "file not found, unit 3, file @/sub/no/out.fos"},
       {"CR LF line ends", "in.fos\r\nbeam.dat\r\nout.fos\r\n", "", "", 0, ""},

@@ -108,6 +108,7 @@ inline std::string lfLines(std::initializer_list<std::string_view> lines) {
 }
 
 inline constexpr std::string_view kDialogue = "in.fos\nbeam.dat\nout.fos\n";
-inline constexpr std::string_view kPrompts = " input file name (*.fos)\r\n input incidnt beam file\r\n output file name\r\n";
+inline constexpr std::string_view kPrompts =
+    " input file name (*.fos)\r\n input incidnt beam file\r\n output file name\r\n";
 
 }  // namespace beamcorr::testing

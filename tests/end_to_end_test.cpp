@@ -110,12 +110,11 @@ TEST(EndToEnd, CarriesTheReflectionFileThroughWithAnEmptyBeamFile) {
 
 TEST(EndToEnd, CopiedLinesKeepTheirFirst512CharactersWithoutTrailingBlanks) {
   const std::string a(510, 'a'), b(88, 'b'), c(600, 'c');
-  const std::string input = a + "  " + b + "\n" +          // cut at 512, then trimmed
+  const std::string input = a + "  " + b + "\n" +               // cut at 512, then trimmed
                             std::string(512, 'x') + "NREF\n" +  // "NREF" beyond column 512 does not count
                             "nref Nref\n" + "tab\t  \nXNREFY\n0\n" + c + "\n";
-  EXPECT_EQ(cleanRun(input, ""),
-            (std::vector<std::string>{a, std::string(512, 'x'), "nref Nref", "tab\t", "XNREFY", "         0",
-                                      std::string(512, 'c')}));
+  EXPECT_EQ(cleanRun(input, ""), (std::vector<std::string>{a, std::string(512, 'x'), "nref Nref", "tab\t", "XNREFY",
+                                                           "         0", std::string(512, 'c')}));
 }
 
 TEST(EndToEnd, CountLineForms) {
@@ -155,8 +154,7 @@ TEST(EndToEnd, PathsAndTheNullBeamFile) {
   };
   const Case cases[] = {
       {"relative paths", "data/in.fos\ndata/beam.dat\nresults/run1.fos\n", "results/run1.fos", "   5.00000    "},
-      {"absolute paths", "@/data/in.fos\n@/data/beam.dat\n@/results/run1.fos\n", "results/run1.fos",
-       "   5.00000    "},
+      {"absolute paths", "@/data/in.fos\n@/data/beam.dat\n@/results/run1.fos\n", "results/run1.fos", "   5.00000    "},
       {"NUL as beam file", "data/in.fos\nNUL\nout.fos\n", "out.fos", "   2.50000    "},
   };
   for (const auto& c : cases) {
@@ -167,7 +165,8 @@ TEST(EndToEnd, PathsAndTheNullBeamFile) {
     scratch.write("data/in.fos", "NREF\n2\n" + dataLine(1, "1.0", "0.0") + "\n" + dataLine(2, "2.5", "-1.0") + "\n");
     scratch.write("data/beam.dat", "0.0 2.0\n");
     std::string dialogue = c.dialogue;
-    for (std::size_t at; (at = dialogue.find('@')) != std::string::npos;) dialogue.replace(at, 1, scratch.dir().string());
+    for (std::size_t at; (at = dialogue.find('@')) != std::string::npos;)
+      dialogue.replace(at, 1, scratch.dir().string());
     const auto result = runProgram(scratch, dialogue);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
@@ -238,18 +237,18 @@ TEST(EndToEnd, AKeyWithoutFactorOnTheLastLineIsNoEntry) {
 }
 
 TEST(EndToEnd, ScalingComputesInSinglePrecisionWithFlushToZero) {
-  EXPECT_EQ(scaledColumnsAfter("1.0 1.0E-20\n2.0 INF\n3.0 3.0\n",
-                               {{"1.0E-20", "0.5"}, {"-1.0E-20", "0.5"}, {"0.0", "1.5"}, {"1.0E30", "2.5"},
-                                {"3.0E38", "2.5"}}),
+  EXPECT_EQ(scaledColumnsAfter(
+                "1.0 1.0E-20\n2.0 INF\n3.0 3.0\n",
+                {{"1.0E-20", "0.5"}, {"-1.0E-20", "0.5"}, {"0.0", "1.5"}, {"1.0E30", "2.5"}, {"3.0E38", "2.5"}}),
             (std::vector<std::string>{"   0.00000    ", "   0.00000    ", "           NaN", "  3.000000E+30",
                                       "      Infinity"}));
 }
 
 TEST(EndToEnd, CommentAtPositionOneLeavesNoRowAndCommentsComeFirst) {
-  const auto lines = cleanRun(
-      "head\nxNREFx\n3\n# first\n1 2 3 0 0 0 1.0 0.25 0 0\n# third\ntrail\n", "0.5 2.0\n");
-  const std::string row2 = "    1    2    3         0.0000         0.0000         0.0000   2.00000      0.250000    "
-                           "      0.0000  0.0000";
+  const auto lines = cleanRun("head\nxNREFx\n3\n# first\n1 2 3 0 0 0 1.0 0.25 0 0\n# third\ntrail\n", "0.5 2.0\n");
+  const std::string row2 =
+      "    1    2    3         0.0000         0.0000         0.0000   2.00000      0.250000    "
+      "      0.0000  0.0000";
   EXPECT_EQ(lines, (std::vector<std::string>{"head", "xNREFx", "         3", "# first", "# third", row2,
                                              "    0    0    0" + kZeroValues, "trail"}));
 }

@@ -3,6 +3,7 @@
 // a file-size limit, FIFOs named in the dialogue and a terminal that goes
 // away while the program waits at a prompt.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -20,8 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "end_to_end_harness.h"
 
@@ -54,8 +53,7 @@ std::string reflectionFile(int records) {
 
 // Runs a shell command in the scratch folder; the exit status, or -1.
 int shell(const Scratch& scratch, const std::string& redirected) {
-  const std::string command =
-      "cd '" + scratch.dir().string() + "' && timeout 60 '" BEAMCORR_BINARY "' " + redirected;
+  const std::string command = "cd '" + scratch.dir().string() + "' && timeout 60 '" BEAMCORR_BINARY "' " + redirected;
   const int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -114,8 +112,8 @@ TEST(Environment, ClosedStandardStreams) {
       {"standard input closed", "<&- > .stdout 2> .stderr", "", 24, " input file name (*.fos)\r\n",
        "beamcorr: severe (24): end-of-file during read, unit 5, file CONIN$"},
       {"standard output closed", "< .dialogue >&- 2> .stderr", "in.fos\nbeam.dat\nout.fos\n", 0, "", ""},
-      {"standard output and error closed, write failure", "< .dialogue >&- 2>&-", "in.fos\nbeam.dat\n'/dev/full'\n",
-       38, "", ""},
+      {"standard output and error closed, write failure", "< .dialogue >&- 2>&-", "in.fos\nbeam.dat\n'/dev/full'\n", 38,
+       "", ""},
   };
   const std::string reflection = shipped("sample.fos"), beam = shipped("beam.dat");
   for (const Case& c : cases) {

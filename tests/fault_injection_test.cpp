@@ -20,7 +20,7 @@
 
 #include "driver/run_driver.h"
 #include "record_channel_fixture.h"
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
 
 // Allocations above this size fail while a run is under test (the limit is
 // armed by the fake open below, once the run's state exists). Only the forked
@@ -200,7 +200,9 @@ std::string manyLines(int n, std::string_view line) {
 
 class FaultInjection : public beamcorr::testing::ScratchTest {
  protected:
-  ChildResult run(const Plan& p) { return inChild([&p] { return runWithFault(p); }, kDialogue); }
+  ChildResult run(const Plan& p) {
+    return inChild([&p] { return runWithFault(p); }, kDialogue);
+  }
   void writeInputs(std::string_view reflection, std::string_view beam) {
     writeFile(path("in.fos"), reflection);
     writeFile(path("beam.dat"), beam);
@@ -222,39 +224,116 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
     Plan plan;
     std::string reflection, beam;
     int status;
-    int platformError;  // 0: no platform text line
+    int platformError;   // 0: no platform text line
     std::string report;  // after "beamcorr: severe (N): "; "@" stands for the scratch folder
     int keptLines;       // of the fault-free output; -1: the output file must not exist
   };
   const std::string r(kReflection), b(kBeam);
   const Case cases[] = {
-      {"read fails in the header", {Fault::read, "in.fos", 2, EIO}, r, b, 39, EIO,
-       "error during read, unit 1, file @/in.fos", 2},
-      {"read fails in the block", {Fault::read, "in.fos", 6, EIO}, r, b, 39, EIO,
-       "error during read, unit 1, file @/in.fos", 5},
-      {"read fails in the trailer", {Fault::read, "in.fos", 9, EIO}, r, b, 39, EIO,
-       "error during read, unit 1, file @/in.fos", 9},
-      {"read fails in the beam file", {Fault::read, "beam.dat", 2, EIO}, r, b, 39, EIO,
-       "error during read, unit 2, file @/beam.dat", 5},
-      {"read fails on the console", {Fault::read, "", 0, EIO}, r, b, 39, EIO,
-       "error during read, unit 5, file CONIN$", -1},
-      {"disk full in the header", {Fault::write, "out.fos", 4, ENOSPC}, r, b, 38, ENOSPC,
-       "error during write, unit 3, file @/out.fos", 4},
-      {"disk full in the rows", {Fault::write, "out.fos", 6, ENOSPC}, r, b, 38, ENOSPC,
-       "error during write, unit 3, file @/out.fos", 6},
-      {"close fails at the end", {Fault::close, "out.fos", 0, EIO}, r, b, 28, 0,
-       "CLOSE error, unit 3, file @/out.fos", kFullOutputLines},
-      {"read buffer cannot grow in the header", {Fault::growReadAhead}, longHeader, b, 98, 0,
-       "cannot allocate memory for the file buffer - out of memory, unit 1, file @/in.fos", 1},
-      {"read buffer cannot grow in the trailer", {Fault::growReadAhead}, r + longLine + "\n", b, 98, 0,
-       "cannot allocate memory for the file buffer - out of memory, unit 1, file @/in.fos", kFullOutputLines},
-      {"read buffer cannot grow in the beam file", {Fault::growReadAhead}, r, b + longLine + "\n", 98, 0,
-       "cannot allocate memory for the file buffer - out of memory, unit 2, file @/beam.dat", 5},
-      {"reflection table cannot grow", {Fault::tableLimit, "in.fos", 0, 0, 4000000},
-       "h\nNREF\n    100001\n# first\n" + manyLines(100000, "1 2 3 4 5 6 7 8 9 10") + "T\n", b, 41, 0,
-       "insufficient virtual memory", -2},
-      {"beam table cannot grow", {Fault::tableLimit, "beam.dat", 0, 0, 500000}, r,
-       manyLines(100001, "1.5 2.5"), 41, 0, "insufficient virtual memory", 5},
+      {"read fails in the header",
+       {Fault::read, "in.fos", 2, EIO},
+       r,
+       b,
+       39,
+       EIO,
+       "error during read, unit 1, file @/in.fos",
+       2},
+      {"read fails in the block",
+       {Fault::read, "in.fos", 6, EIO},
+       r,
+       b,
+       39,
+       EIO,
+       "error during read, unit 1, file @/in.fos",
+       5},
+      {"read fails in the trailer",
+       {Fault::read, "in.fos", 9, EIO},
+       r,
+       b,
+       39,
+       EIO,
+       "error during read, unit 1, file @/in.fos",
+       9},
+      {"read fails in the beam file",
+       {Fault::read, "beam.dat", 2, EIO},
+       r,
+       b,
+       39,
+       EIO,
+       "error during read, unit 2, file @/beam.dat",
+       5},
+      {"read fails on the console",
+       {Fault::read, "", 0, EIO},
+       r,
+       b,
+       39,
+       EIO,
+       "error during read, unit 5, file CONIN$",
+       -1},
+      {"disk full in the header",
+       {Fault::write, "out.fos", 4, ENOSPC},
+       r,
+       b,
+       38,
+       ENOSPC,
+       "error during write, unit 3, file @/out.fos",
+       4},
+      {"disk full in the rows",
+       {Fault::write, "out.fos", 6, ENOSPC},
+       r,
+       b,
+       38,
+       ENOSPC,
+       "error during write, unit 3, file @/out.fos",
+       6},
+      {"close fails at the end",
+       {Fault::close, "out.fos", 0, EIO},
+       r,
+       b,
+       28,
+       0,
+       "CLOSE error, unit 3, file @/out.fos",
+       kFullOutputLines},
+      {"read buffer cannot grow in the header",
+       {Fault::growReadAhead},
+       longHeader,
+       b,
+       98,
+       0,
+       "cannot allocate memory for the file buffer - out of memory, unit 1, file @/in.fos",
+       1},
+      {"read buffer cannot grow in the trailer",
+       {Fault::growReadAhead},
+       r + longLine + "\n",
+       b,
+       98,
+       0,
+       "cannot allocate memory for the file buffer - out of memory, unit 1, file @/in.fos",
+       kFullOutputLines},
+      {"read buffer cannot grow in the beam file",
+       {Fault::growReadAhead},
+       r,
+       b + longLine + "\n",
+       98,
+       0,
+       "cannot allocate memory for the file buffer - out of memory, unit 2, file @/beam.dat",
+       5},
+      {"reflection table cannot grow",
+       {Fault::tableLimit, "in.fos", 0, 0, 4000000},
+       "h\nNREF\n    100001\n# first\n" + manyLines(100000, "1 2 3 4 5 6 7 8 9 10") + "T\n",
+       b,
+       41,
+       0,
+       "insufficient virtual memory",
+       -2},
+      {"beam table cannot grow",
+       {Fault::tableLimit, "beam.dat", 0, 0, 500000},
+       r,
+       manyLines(100001, "1.5 2.5"),
+       41,
+       0,
+       "insufficient virtual memory",
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,7 +414,8 @@ TEST_F(FaultInjection, RecordCutShortByAFullDisk) {
   const Case cases[] = {
       {"in a row", {Fault::shortWrite, "out.fos", 6, ENOSPC}, firstLines(full, 6)},
       {"in the first line", {Fault::shortWrite, "out.fos", 0, ENOSPC}, ""},
-      {"in a row, the cut failing too", {Fault::shortWriteUncut, "out.fos", 6, ENOSPC},
+      {"in a row, the cut failing too",
+       {Fault::shortWriteUncut, "out.fos", 6, ENOSPC},
        firstLines(full, 6) + seventh.substr(0, seventh.size() / 2)},
   };
   for (const Case& c : cases) {

@@ -12,7 +12,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 namespace {
 
@@ -45,11 +45,18 @@ TEST(IntegerOutput, RightJustifiedOrAsterisks) {
     int width;
     const char* text;
   } cases[] = {
-      {1, 5, "    1"},          {-1, 5, "   -1"},         {0, 5, "    0"},
-      {99999, 5, "99999"},      {-9999, 5, "-9999"},      {-12345, 5, "*****"},
-      {100000, 5, "*****"},     {2147483647, 10, "2147483647"},
-      {-2147483647, 10, "**********"}, {std::numeric_limits<std::int32_t>::min(), 10, "**********"},
-      {-999999999, 10, "-999999999"},  {std::numeric_limits<std::int32_t>::min(), 11, "-2147483648"},
+      {1, 5, "    1"},
+      {-1, 5, "   -1"},
+      {0, 5, "    0"},
+      {99999, 5, "99999"},
+      {-9999, 5, "-9999"},
+      {-12345, 5, "*****"},
+      {100000, 5, "*****"},
+      {2147483647, 10, "2147483647"},
+      {-2147483647, 10, "**********"},
+      {std::numeric_limits<std::int32_t>::min(), 10, "**********"},
+      {-999999999, 10, "-999999999"},
+      {std::numeric_limits<std::int32_t>::min(), 11, "-2147483648"},
   };
   for (const auto& c : cases) EXPECT_EQ(integerField(c.value, c.width), c.text) << c.value << " I" << c.width;
 }
@@ -64,7 +71,7 @@ struct RealCase {
 TEST(FixedOutput, RoundsTheExactValueHalfwayToEven) {
   const RealCase cases[] = {
       {0.5f, 15, 4, "         0.5000"},
-      {1.03125f, 8, 4, "  1.0312"},   // exactly halfway: to the even digit
+      {1.03125f, 8, 4, "  1.0312"},  // exactly halfway: to the even digit
       {1.09375f, 8, 4, "  1.0938"},
       {-1.03125f, 8, 4, " -1.0312"},
       {0.748046875f, 5, 1, "  0.7"},  // not 0.8 by way of 0.75
@@ -99,21 +106,24 @@ TEST(FixedOutput, SignOfZeroSmallAndSubnormalValues) {
 
 TEST(FixedOutput, TooWideGivesAsterisks) {
   const RealCase cases[] = {
-      {1000.0f, 8, 4, "********"},     {-100.0f, 8, 4, "********"},
-      {-99.99994f, 8, 4, "-99.9999"},  {-1234567.75f, 12, 4, "************"},
-      {9999999.0f, 12, 4, "9999999.0000"}, {1.0e10f, 15, 4, "***************"},
-      {fromBits(0x7f7fffff), 15, 4, "***************"}, {0.5f, 5, 4, "*****"},
+      {1000.0f, 8, 4, "********"},
+      {-100.0f, 8, 4, "********"},
+      {-99.99994f, 8, 4, "-99.9999"},
+      {-1234567.75f, 12, 4, "************"},
+      {9999999.0f, 12, 4, "9999999.0000"},
+      {1.0e10f, 15, 4, "***************"},
+      {fromBits(0x7f7fffff), 15, 4, "***************"},
+      {0.5f, 5, 4, "*****"},
   };
   for (const auto& c : cases) EXPECT_EQ(fixedField(c.value, c.width, c.digits), c.text) << c.value;
 }
 
 TEST(SpecialValues, NaNAndInfinitiesInEveryWidth) {
   const RealCase cases[] = {
-      {kNaN, 8, 4, "     NaN"},          {-kNaN, 12, 4, "         NaN"},  {kNaN, 3, 1, "NaN"},
-      {kNaN, 2, 0, "**"},                {kInf, 8, 4, "Infinity"},       {kInf, 7, 4, "    Inf"},
-      {kInf, 3, 0, "Inf"},               {kInf, 2, 0, "**"},             {-kInf, 8, 4, "    -Inf"},
-      {-kInf, 12, 4, "   -Infinity"},    {-kInf, 9, 4, "-Infinity"},     {-kInf, 4, 0, "-Inf"},
-      {-kInf, 3, 0, "***"},              {kInf, 15, 4, "       Infinity"},
+      {kNaN, 8, 4, "     NaN"},  {-kNaN, 12, 4, "         NaN"},   {kNaN, 3, 1, "NaN"},        {kNaN, 2, 0, "**"},
+      {kInf, 8, 4, "Infinity"},  {kInf, 7, 4, "    Inf"},          {kInf, 3, 0, "Inf"},        {kInf, 2, 0, "**"},
+      {-kInf, 8, 4, "    -Inf"}, {-kInf, 12, 4, "   -Infinity"},   {-kInf, 9, 4, "-Infinity"}, {-kInf, 4, 0, "-Inf"},
+      {-kInf, 3, 0, "***"},      {kInf, 15, 4, "       Infinity"},
   };
   for (const auto& c : cases) EXPECT_EQ(fixedField(c.value, c.width, c.digits), c.text) << c.value << " " << c.width;
   EXPECT_EQ(general14(kNaN), "           NaN");
@@ -126,18 +136,40 @@ TEST(GeneralOutput, DecadeChoiceAndBothBranches) {
     float value;
     const char* text;
   } cases[] = {
-      {0.5f, "  0.500000    "},        {-0.5f, " -0.500000    "},       {123.456f, "   123.456    "},
-      {2.5f, "   2.50000    "},        {1.0f, "  1.000000    "},       {10.0f, "  10.00000    "},
-      {100.0f, "  100.0000    "},      {100000.0f, "  100000.0    "},   {0.99999994f, "   1.00000    "},
-      {0.1f, "  1.000000E-01"},        {0.10000010f, "  0.100000    "},  {0.09999996f, "  0.100000    "},
-      {0.0999999f, "  9.999990E-02"},  {9.999999f, "   10.0000    "},   {99999.99f, "   100000.    "},
-      {999999.4f, "   999999.    "},   {999999.5f, "  9.999995E+05"},   {1000000.0f, "  1.000000E+06"},
-      {-1000000.0f, " -1.000000E+06"}, {0.01f, "  1.000000E-02"},       {-1.0e-10f, " -1.000000E-10"},
-      {fromBits(0x7f7fffff), "  3.402823E+38"},                        {0.0f, "   0.00000    "},
-      {-0.0f, "   0.00000    "},       {1234.5f, "   1234.50    "},     {1.5f, "   1.50000    "},
-      {0.75f, "  0.750000    "},       {12345678.0f, "  1.234568E+07"}, {12345675.0f, "  1.234568E+07"},
-      {12345665.0f, "  1.234566E+07"}, {123.0625f, "   123.062    "},   {123.1875f, "   123.188    "},
-      {fromBits(0x00000001), "  1.401298E-45"},                        {fromBits(0x80000001), " -1.401298E-45"},
+      {0.5f, "  0.500000    "},
+      {-0.5f, " -0.500000    "},
+      {123.456f, "   123.456    "},
+      {2.5f, "   2.50000    "},
+      {1.0f, "  1.000000    "},
+      {10.0f, "  10.00000    "},
+      {100.0f, "  100.0000    "},
+      {100000.0f, "  100000.0    "},
+      {0.99999994f, "   1.00000    "},
+      {0.1f, "  1.000000E-01"},
+      {0.10000010f, "  0.100000    "},
+      {0.09999996f, "  0.100000    "},
+      {0.0999999f, "  9.999990E-02"},
+      {9.999999f, "   10.0000    "},
+      {99999.99f, "   100000.    "},
+      {999999.4f, "   999999.    "},
+      {999999.5f, "  9.999995E+05"},
+      {1000000.0f, "  1.000000E+06"},
+      {-1000000.0f, " -1.000000E+06"},
+      {0.01f, "  1.000000E-02"},
+      {-1.0e-10f, " -1.000000E-10"},
+      {fromBits(0x7f7fffff), "  3.402823E+38"},
+      {0.0f, "   0.00000    "},
+      {-0.0f, "   0.00000    "},
+      {1234.5f, "   1234.50    "},
+      {1.5f, "   1.50000    "},
+      {0.75f, "  0.750000    "},
+      {12345678.0f, "  1.234568E+07"},
+      {12345675.0f, "  1.234568E+07"},
+      {12345665.0f, "  1.234566E+07"},
+      {123.0625f, "   123.062    "},
+      {123.1875f, "   123.188    "},
+      {fromBits(0x00000001), "  1.401298E-45"},
+      {fromBits(0x80000001), " -1.401298E-45"},
       {fromBits(0x80800000), " -1.175494E-38"},
   };
   for (const auto& c : cases) EXPECT_EQ(general14(c.value), c.text) << c.value;
@@ -147,7 +179,7 @@ TEST(GeneralOutput, DecadeChoiceAndBothBranches) {
 // or to the exponent branch when it would pass 10^d.
 TEST(GeneralOutput, FewDigitsRoundIntoTheIntegerPart) {
   const RealCase cases[] = {
-      {0.996f, 10, 2, "   1.0    "},  {0.9996f, 10, 3, "  1.00    "}, {99.96f, 9, 3, " 100.    "},
+      {0.996f, 10, 2, "   1.0    "}, {0.9996f, 10, 3, "  1.00    "}, {99.96f, 9, 3, " 100.    "},
       {9.96f, 8, 1, " 1.0E+01"},     {0.994f, 10, 2, "  0.99    "},
   };
   for (const auto& c : cases) {
@@ -250,19 +282,30 @@ TEST(IntegerInput, BlanksSignsCommasAndRange) {
     const char* field;
     std::int32_t value;
   } accepted[] = {
-      {"       123", 123}, {"  -12     ", -12}, {"1 2", 12},         {"          ", 0},
-      {"+", 0},           {"-", 0},            {"12,34", 12},       {",5", 0},
-      {"0000000012", 12}, {"2147483647", 2147483647},               {"- 5", -5},
-      {"+ 0 0 7", 7},     {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-      {"", 0},            {"12,x", 12},
+      {"       123", 123},
+      {"  -12     ", -12},
+      {"1 2", 12},
+      {"          ", 0},
+      {"+", 0},
+      {"-", 0},
+      {"12,34", 12},
+      {",5", 0},
+      {"0000000012", 12},
+      {"2147483647", 2147483647},
+      {"- 5", -5},
+      {"+ 0 0 7", 7},
+      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"", 0},
+      {"12,x", 12},
   };
   for (const auto& c : accepted) {
     std::int32_t value = 99;
     EXPECT_EQ(parseIntegerField(c.field, value), 0) << '"' << c.field << '"';
     EXPECT_EQ(value, c.value) << '"' << c.field << '"';
   }
-  const std::string refused[] = {"2147483648", "12a",   "1.5",  "1-2",         "1\t2", "--5", "+-1",
-                                 "1\r",        "-2147483649", std::string("1\0", 2), "99999999999999999999", "e5"};
+  const std::string refused[] = {
+      "2147483648",           "12a", "1.5", "1-2", "1\t2", "--5", "+-1", "1\r", "-2147483649", std::string("1\0", 2),
+      "99999999999999999999", "e5"};
   for (const auto& field : refused) {
     std::int32_t value = 99;
     EXPECT_EQ(parseIntegerField(field, value), 64) << '"' << field << '"';

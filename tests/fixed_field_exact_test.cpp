@@ -27,7 +27,7 @@
 #endif
 
 #include "fixed_field_reference.h"
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ void check(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
   const std::string general = ref::general14(bits, exact);
   if (actual != general) mismatches.push_back({bits, "G14.6", general, actual});
   const std::string row = rowOf(value);
-  const std::string expectedRow = "    0    0    0" + expected[0] + expected[0] + expected[0] + general + general +
-                                  expected[1] + expected[2];
+  const std::string expectedRow =
+      "    0    0    0" + expected[0] + expected[0] + expected[0] + general + general + expected[1] + expected[2];
   if (row != expectedRow) mismatches.push_back({bits, "row", expectedRow, row});
 }
 
@@ -113,7 +113,7 @@ std::vector<std::uint32_t> boundaryPatterns() {
                        9999999999.99995, 999999999.99995, 1.17549435e-38}) {
     addNeighbourhood(patterns, static_cast<float>(limit), 256);
   }
-  addNeighbourhood(patterns, 0.0f, 4096);                          // zero and the smallest subnormals
+  addNeighbourhood(patterns, 0.0f, 4096);                               // zero and the smallest subnormals
   addNeighbourhood(patterns, std::bit_cast<float>(0x007fffffu), 4096);  // the largest subnormals
   addNeighbourhood(patterns, std::bit_cast<float>(0x7f7fffffu), 4096);  // the largest finite values
   // Halfway cases: n/32 ties at four places (F), integers from 10^7 tie at seven digits (G).
@@ -163,7 +163,8 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
 // below which every pattern has been checked.
 TEST(RealEditExactness, DISABLED_AllBitPatterns) {
   const std::uint64_t first = environmentNumber("BEAMCORR_SWEEP_FIRST", 0);
-  const std::uint64_t last = std::min<std::uint64_t>(environmentNumber("BEAMCORR_SWEEP_LAST", 0xffffffffu), 0xffffffffu);
+  const std::uint64_t last =
+      std::min<std::uint64_t>(environmentNumber("BEAMCORR_SWEEP_LAST", 0xffffffffu), 0xffffffffu);
   ASSERT_LE(first, last);
   constexpr std::uint64_t kBlock = 1 << 20;
   const std::uint64_t blocks = (last - first) / kBlock + 1;

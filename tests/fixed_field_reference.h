@@ -186,8 +186,8 @@ inline std::string exponentForm(const Exact& x, std::size_t significant, int wid
   const std::size_t first = all.find_first_not_of('0');
   int exponent = static_cast<int>(x.integerPart.size()) - 1 - static_cast<int>(first);
   const std::string_view rest = std::string_view(all).substr(first);
-  std::string kept = roundString(std::string(rest.substr(0, significant)),
-                                 rest.size() > significant ? rest.substr(significant) : "");
+  std::string kept =
+      roundString(std::string(rest.substr(0, significant)), rest.size() > significant ? rest.substr(significant) : "");
   kept.append(significant - std::min(significant, kept.size()), '0');
   if (kept.size() > significant) {
     kept.pop_back();
@@ -239,7 +239,7 @@ inline std::string general(std::uint32_t bits, const Exact& x, int width, int di
     const int m = static_cast<int>(r.size()) - (digits + 3);
     if (r != "0" && m >= -1 && m <= digits) {
       const auto tail = static_cast<std::size_t>(m + 1);
-      const std::string up = std::string(d, '9') + "5" + std::string(tail + 1, '0');           // (10^(d+1) - 5) 10^(m+2)
+      const std::string up = std::string(d, '9') + "5" + std::string(tail + 1, '0');      // (10^(d+1) - 5) 10^(m+2)
       const std::string down = "1" + std::string(d, '0') + "5" + std::string(tail, '0');  // (10^(d+1) + 5) 10^(m+1)
       decade = m;
       if (r >= up) decade = m == digits ? -1 : m + 1;

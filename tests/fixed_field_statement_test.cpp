@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "record_channel_fixture.h"
-#include "textio/fixed_field.h"
-#include "textio/platform.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
+#include "textio/platform/platform.h"
+#include "textio/statements/fixed_field.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -42,11 +42,11 @@ class FixedFieldStatement : public beamcorr::testing::ScratchTest {
 TEST_F(FixedFieldStatement, WritesWholeRecordsEndingInCrLf) {
   connectFile(kOutputChannel, "out.fos");
   const std::string long512(512, 'x');
-  const OutputItem row[] = {OutputItem::of(std::int32_t{2}),  OutputItem::of(std::int32_t{-1}),
-                            OutputItem::of(std::int32_t{0}),  OutputItem::of(12.5f),
-                            OutputItem::of(-3.25f),           OutputItem::of(100.0f),
-                            OutputItem::of(1234.5f),          OutputItem::of(1.5f),
-                            OutputItem::of(0.25f),            OutputItem::of(0.125f)};
+  const OutputItem row[] = {OutputItem::of(std::int32_t{2}), OutputItem::of(std::int32_t{-1}),
+                            OutputItem::of(std::int32_t{0}), OutputItem::of(12.5f),
+                            OutputItem::of(-3.25f),          OutputItem::of(100.0f),
+                            OutputItem::of(1234.5f),         OutputItem::of(1.5f),
+                            OutputItem::of(0.25f),           OutputItem::of(0.125f)};
   writeFixed(kOutputChannel, formats::kRow, row);
   const OutputItem empty[] = {OutputItem::of(std::string_view{})};
   writeFixed(kOutputChannel, formats::kA, empty);

@@ -3,7 +3,6 @@
 // write: record ends, quoted values over records, the beam-line statuses,
 // where the next statement starts, and the fatal report.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>
@@ -15,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
+#include "textio/statements/free_format.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -100,7 +99,7 @@ TEST_F(FreeFormatChannel, BeamLines) {
 TEST_F(FreeFormatChannel, EachStatementStartsWithTheNextRecord) {
   open(kBeamChannel, "1 2 3\n4 abc\n5 6\n7 8 9\n10\n");
   float key = kOld, factor = kOld;
-  EXPECT_EQ(beam(key, factor), 0);  // the 3 is ignored
+  EXPECT_EQ(beam(key, factor), 0);   // the 3 is ignored
   EXPECT_EQ(beam(key, factor), 59);  // leaves the channel at the next record
   EXPECT_EQ(key, 4.0f);
   EXPECT_EQ(beam(key, factor), 0);
@@ -121,12 +120,8 @@ TEST_F(FreeFormatChannel, CommasLookBackOverRecordEnds) {
   };
   const std::int32_t o = -7;
   const Case cases[] = {
-      {"1,\n,3\n99\n", {1, o, 3}, 99},
-      {"1\n,2,3\n99\n", {1, 2, 3}, 99},
-      {"1,,\n,4\n99\n", {1, o, o}, 99},
-      {"1 2\n\n   \n3\n99\n", {1, 2, 3}, 99},
-      {"2*\n5 6\n99\n", {o, o, 5}, 99},
-      {"1 2 3 4\n99\n", {1, 2, 3}, 99},
+      {"1,\n,3\n99\n", {1, o, 3}, 99},        {"1\n,2,3\n99\n", {1, 2, 3}, 99}, {"1,,\n,4\n99\n", {1, o, o}, 99},
+      {"1 2\n\n   \n3\n99\n", {1, 2, 3}, 99}, {"2*\n5 6\n99\n", {o, o, 5}, 99}, {"1 2 3 4\n99\n", {1, 2, 3}, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -153,7 +148,7 @@ TEST_F(FreeFormatChannel, QuotedValuesContinueOverRecordEnds) {
       {"'my \n file.fos' x\n", 0, "my  file.fos", "x"},
       {"'ab\ncd'\n'ef'\n", 0, "abcd", "ef"},  // a delimiter ending a record closes the value
       {"'it''s'\n\"a''b\"\n", 0, "it's", "a''b"},
-      {"'a\rb' c\r\n", 0, "a\rb", "c"},       // inside a quoted value a CR is data
+      {"'a\rb' c\r\n", 0, "a\rb", "c"},  // inside a quoted value a CR is data
       {"'never closed\nstill open\n", 59, "old", "old"},
       {"x 'open\n", 59, "x", "old"},
       {"sub/a.fos /x\n", 0, "sub/a.fos", "/x"},  // a slash belongs to a character value

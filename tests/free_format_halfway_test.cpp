@@ -35,8 +35,8 @@
 
 #include "binary32_reference.h"
 #include "record_channel_fixture.h"
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
+#include "textio/statements/free_format.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -173,8 +173,8 @@ void addFound(int n, int q, int p, int perSide, std::vector<Case>& cases) {
       const auto low = static_cast<std::uint32_t>(((static_cast<std::uint32_t>(p + 127)) << 23) |
                                                   (static_cast<std::uint32_t>((odd - 1) / 2) & 0x7FFFFFu));
       const auto digits = std::to_string(static_cast<std::uint64_t>(D));
-      ASSERT_TRUE(addNear(low, {digits, q}, cases)) << digits << "e" << q << " is not near the point above "
-                                                    << std::hex << low;
+      ASSERT_TRUE(addNear(low, {digits, q}, cases))
+          << digits << "e" << q << " is not near the point above " << std::hex << low;
       ASSERT_EQ(cases.back().side, side) << digits << "e" << q;
     }
   }
@@ -183,7 +183,7 @@ void addFound(int n, int q, int p, int perSide, std::vector<Case>& cases) {
 std::vector<Case> makeCases() {
   std::vector<Case> cases;
   std::vector<std::uint32_t> lows;
-  for (std::uint32_t b = 0; b < 200; ++b) lows.push_back(b);                   // smallest subnormals
+  for (std::uint32_t b = 0; b < 200; ++b) lows.push_back(b);                  // smallest subnormals
   for (std::uint32_t b = 0x007FFF80; b < 0x00800080; ++b) lows.push_back(b);  // subnormal to normal
   for (std::uint32_t b = 0x3F7FFF80; b < 0x3F800080; ++b) lows.push_back(b);  // around 1
   for (std::uint32_t b = 0x7F7FFF80; b < 0x7F7FFFFF; ++b) lows.push_back(b);  // top of the range

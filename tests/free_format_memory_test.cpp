@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/free_format.h"
+#include "textio/statements/free_format.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -61,7 +61,7 @@ TEST(FreeFormatDataLine, Examples) {
       {"1 2 3 1 2 3 4 5 6", -1, {1, 2, 3}, {1, 2, 3, 4, 5, 6, o}},     // nine values: end of record
       {"1 2 3 1 2\r3 4 5 6 7", 59, {1, 2, 3}, {1, o, o, o, o, o, o}},  // CR is no blank in memory
       {"1 2 3 1 2 \r 3 4 5 6", 59, {1, 2, 3}, {1, 2, o, o, o, o, o}},
-      {"1\t2 \n 3 1 2 3 4 5 6 7", 0, {1, 2, 3}, {1, 2, 3, 4, 5, 6, 7}},  // tab and LF are blanks
+      {"1\t2 \n 3 1 2 3 4 5 6 7", 0, {1, 2, 3}, {1, 2, 3, 4, 5, 6, 7}},    // tab and LF are blanks
       {"1 2\n3 1 2 3 4 5 6 7", 59, {1, o32, o32}, {o, o, o, o, o, o, o}},  // but LF does not end a number
       {"1 2 3 4*1.5 3*", 0, {1, 2, 3}, {1.5f, 1.5f, 1.5f, 1.5f, o, o, o}},
       // plain values, then forms that only the general path takes, inside the run of reals
@@ -84,16 +84,35 @@ TEST(FreeFormatSeparators, CommasNullsAndRepeatsForThreeItems) {
   };
   const std::int32_t o = kOldInt;
   const Case cases[] = {
-      {"1,2,3", 0, {1, 2, 3}},      {"1,,3", 0, {1, o, 3}},       {",2,3", 0, {o, 2, 3}},
-      {"1 , 2 3", 0, {1, 2, 3}},    {",,,", 0, {o, o, o}},         {"1,2,", -1, {1, 2, o}},      {",,", -1, {o, o, o}},
-      {"3*2", 0, {2, 2, 2}},        {"5*1", 0, {1, 1, 1}},        {"1,2*3", 0, {1, 3, 3}},
-      {"2*,5", 0, {o, o, 5}},       {"2* ,5", 0, {o, o, 5}},      {"2*,,5", 0, {o, o, o}},
-      {"2*/ 9", 0, {o, o, o}},      {"1 2*", 0, {1, o, o}},       {"1/2 3", 0, {1, o, o}},
-      {"/", 0, {o, o, o}},          {"007 +8 -0", 0, {7, 8, 0}},
-      {"0*3", 59, {o, o, o}},       {"+2*3", 59, {o, o, o}},      {"1.5*3", 59, {o, o, o}},
-      {"1 *3", 59, {1, o, o}},      {"1 99999999999*4", 64, {1, o, o}},
-      {"1 2 abc", 59, {1, 2, o}},   {"1 (2,3) 4", 59, {1, o, o}}, {"1 ) 4", 59, {1, o, o}},
-      {"1 '2' 3", 64, {1, o, o}},   {"1 T 3", 59, {1, o, o}},     {"1 .f 3", 64, {1, 0, o}},
+      {"1,2,3", 0, {1, 2, 3}},
+      {"1,,3", 0, {1, o, 3}},
+      {",2,3", 0, {o, 2, 3}},
+      {"1 , 2 3", 0, {1, 2, 3}},
+      {",,,", 0, {o, o, o}},
+      {"1,2,", -1, {1, 2, o}},
+      {",,", -1, {o, o, o}},
+      {"3*2", 0, {2, 2, 2}},
+      {"5*1", 0, {1, 1, 1}},
+      {"1,2*3", 0, {1, 3, 3}},
+      {"2*,5", 0, {o, o, 5}},
+      {"2* ,5", 0, {o, o, 5}},
+      {"2*,,5", 0, {o, o, o}},
+      {"2*/ 9", 0, {o, o, o}},
+      {"1 2*", 0, {1, o, o}},
+      {"1/2 3", 0, {1, o, o}},
+      {"/", 0, {o, o, o}},
+      {"007 +8 -0", 0, {7, 8, 0}},
+      {"0*3", 59, {o, o, o}},
+      {"+2*3", 59, {o, o, o}},
+      {"1.5*3", 59, {o, o, o}},
+      {"1 *3", 59, {1, o, o}},
+      {"1 99999999999*4", 64, {1, o, o}},
+      {"1 2 abc", 59, {1, 2, o}},
+      {"1 (2,3) 4", 59, {1, o, o}},
+      {"1 ) 4", 59, {1, o, o}},
+      {"1 '2' 3", 64, {1, o, o}},
+      {"1 T 3", 59, {1, o, o}},
+      {"1 .f 3", 64, {1, 0, o}},
       {"1 2147483648 3", 64, {1, 0, o}},
   };
   for (const Case& c : cases) {
@@ -127,14 +146,30 @@ TEST(FreeFormatInteger, Conversions) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {"2147483647", 0, 2147483647},  {"-2147483648", 0, INT32_MIN},   {"2147483648", 64, 0},
-      {"-2147483649", 64, 0},         {"99999999999999999999", 64, 0}, {"1-2", 64, 0},
-      {"INF", 64, 0},                 {"nan(x)", 64, 0},               {"2.7", 0, 2},
-      {"-2.7", 0, -2},                {"1E3", 0, 1000},                {"1.0+3", 0, 1000},
-      {"2147483647.9", 0, 2147483647}, {"-2147483648.9", 0, INT32_MIN}, {"1e10", 64, 0},
-      {"-1d10", 64, 0},               {"1e400", 64, 0},                {"1E5+3", 64, 0},
-      {"-0.5", 0, 0},                 {"1.5E+", 59, kOldInt},          {"--1", 59, kOldInt},
-      {"'7'", 64, kOldInt},           {"T", 59, kOldInt},              {".T", 64, 0},
+      {"2147483647", 0, 2147483647},
+      {"-2147483648", 0, INT32_MIN},
+      {"2147483648", 64, 0},
+      {"-2147483649", 64, 0},
+      {"99999999999999999999", 64, 0},
+      {"1-2", 64, 0},
+      {"INF", 64, 0},
+      {"nan(x)", 64, 0},
+      {"2.7", 0, 2},
+      {"-2.7", 0, -2},
+      {"1E3", 0, 1000},
+      {"1.0+3", 0, 1000},
+      {"2147483647.9", 0, 2147483647},
+      {"-2147483648.9", 0, INT32_MIN},
+      {"1e10", 64, 0},
+      {"-1d10", 64, 0},
+      {"1e400", 64, 0},
+      {"1E5+3", 64, 0},
+      {"-0.5", 0, 0},
+      {"1.5E+", 59, kOldInt},
+      {"--1", 59, kOldInt},
+      {"'7'", 64, kOldInt},
+      {"T", 59, kOldInt},
+      {".T", 64, 0},
   };
   for (const Case& c : cases) {
     std::int32_t v = kOldInt;
@@ -309,8 +344,9 @@ TEST(FreeFormatDataLine, NineValuesEndTheRunWithEndOfFileOnInternalChannel) {
   DataLine line;
   const std::string text = lineBuffer("1 2 3 1 2 3 4 5 6");
   auto nine = [&] {
-    readFreeFromMemory(text, std::array{FreeItem::integer(&line.indices[0]), FreeItem::integer(&line.indices[1]),
-                                        FreeItem::integer(&line.indices[2]), FreeItem::reals(line.values.data(), 7)},
+    readFreeFromMemory(text,
+                       std::array{FreeItem::integer(&line.indices[0]), FreeItem::integer(&line.indices[1]),
+                                  FreeItem::integer(&line.indices[2]), FreeItem::reals(line.values.data(), 7)},
                        false, false);
   };
   EXPECT_EXIT(nine(), testing::ExitedWithCode(24),

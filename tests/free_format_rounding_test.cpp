@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "textio/decimal_to_binary32.h"
-#include "textio/free_format_number.h"
 #include "run_mode_fixture.h"
+#include "textio/numbers/decimal_to_binary32.h"
+#include "textio/statements/detail/free_format_number.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -134,10 +134,8 @@ int compare(const Decimal& x, const Dyadic& y) {
     b.mulPow5(-x.exponent);
     b.shiftLeft(-x.exponent);
   }
-  if (y.exponent >= 0)
-    b.shiftLeft(y.exponent);
-  else
-    a.shiftLeft(-y.exponent);
+  if (y.exponent >= 0) b.shiftLeft(y.exponent);
+  else a.shiftLeft(-y.exponent);
   return compare(a, b);
 }
 
@@ -255,10 +253,10 @@ using FloatingPointModeOfTheRun = RunFloatingPointMode;
 TEST_F(FloatingPointModeOfTheRun, Binary32HalfwayPointsAndTheirNeighbours) {
   std::mt19937_64 random(20240611);
   std::vector<std::uint32_t> lows;
-  for (std::uint32_t b = 0; b < 300; ++b) lows.push_back(b);                       // smallest subnormals
-  for (std::uint32_t b = 0x007FFF00; b < 0x00800100; ++b) lows.push_back(b);       // subnormal to normal
-  for (std::uint32_t b = 0x7F7FFF00; b < 0x7F800000; ++b) lows.push_back(b);       // overflow limit
-  for (std::uint32_t b = 0x4B7FFF80; b < 0x4B800080; ++b) lows.push_back(b);       // around 2^24
+  for (std::uint32_t b = 0; b < 300; ++b) lows.push_back(b);                  // smallest subnormals
+  for (std::uint32_t b = 0x007FFF00; b < 0x00800100; ++b) lows.push_back(b);  // subnormal to normal
+  for (std::uint32_t b = 0x7F7FFF00; b < 0x7F800000; ++b) lows.push_back(b);  // overflow limit
+  for (std::uint32_t b = 0x4B7FFF80; b < 0x4B800080; ++b) lows.push_back(b);  // around 2^24
   for (int i = 0; i < 6000; ++i) lows.push_back(static_cast<std::uint32_t>(random() % 0x7F800000u));
   std::size_t checked = 0;
   for (std::uint32_t low : lows) {
@@ -295,8 +293,7 @@ TEST_F(FloatingPointModeOfTheRun, Binary64HalfwayPoints) {
   std::vector<std::uint64_t> lows{0, 1, 2, 0x000FFFFFFFFFFFFFull, 0x7FEFFFFFFFFFFFFEull, 0x7FEFFFFFFFFFFFFFull};
   for (int i = 0; i < 400; ++i) lows.push_back(random() % 0x7FF0000000000000ull);
   for (std::uint64_t low : lows)
-    for (const Decimal& x : around(toDecimal(halfway<double>(low))))
-      ASSERT_TRUE(roundsCorrectly(x, viaBinary64(x)));
+    for (const Decimal& x : around(toDecimal(halfway<double>(low)))) ASSERT_TRUE(roundsCorrectly(x, viaBinary64(x)));
 }
 
 }  // namespace

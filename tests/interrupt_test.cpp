@@ -5,6 +5,7 @@
 // status, nothing after the report's stack trace block, and an output file
 // that is a prefix, cut at a line end, of the output of the uninterrupted run.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -21,8 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "end_to_end_harness.h"
 
@@ -43,17 +42,18 @@ void writeWorkload(const Scratch& scratch) {
   };
   std::string text = "interrupt workload\ncell 79.1 79.1 37.9 90 90 90\nNREF\n    100000\n";
   for (int i = 0; i < kRecords; ++i) {
-    text += std::to_string(next(121) - 60) + ' ' + std::to_string(next(121) - 60) + ' ' +
-            std::to_string(next(121) - 60);
+    text +=
+        std::to_string(next(121) - 60) + ' ' + std::to_string(next(121) - 60) + ' ' + std::to_string(next(121) - 60);
     text += ' ' + std::to_string(next(200000)) + ".5 " + std::to_string(next(360) - 180) + ".25 " +
             std::to_string(next(50)) + ".1 " + std::to_string(next(10000000)) + ".0 0." +
-            std::to_string(450 + next(1650)) + ' ' + std::to_string(next(30)) + ".5 0." +
-            std::to_string(next(10)) + "\n";
+            std::to_string(450 + next(1650)) + ' ' + std::to_string(next(30)) + ".5 0." + std::to_string(next(10)) +
+            "\n";
   }
   text += "END\ntrailer\n";
   scratch.write("big.fos", text);
   std::string beam;
-  for (int k = 0; k < 1000; ++k) beam += "0." + std::to_string(400 + k * 2) + ' ' + std::to_string(1 + next(3)) + ".25\n";
+  for (int k = 0; k < 1000; ++k)
+    beam += "0." + std::to_string(400 + k * 2) + ' ' + std::to_string(1 + next(3)) + ".25\n";
   scratch.write("big.beam", beam);
   scratch.write("dialogue", "big.fos\nbig.beam\nbig.out\n");
 }
@@ -131,8 +131,9 @@ TEST(InterruptUnderLoad, EventsAtRandomMomentsLeaveOnlyCompleteLines) {
     for (const Event& event : events) {
       // Stratified over the length of a whole run: each event meets early and late moments.
       const auto slice = span / static_cast<int>(std::size(events) * kTrialsPerEvent);
-      const auto delay = slice * trial++ + std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(
-                                             0, std::max<std::int64_t>(static_cast<std::int64_t>(slice.count()), 1))(random));
+      const auto delay =
+          slice * trial++ + std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(
+                                0, std::max<std::int64_t>(static_cast<std::int64_t>(slice.count()), 1))(random));
       SCOPED_TRACE(std::string(event.name) + " after " + std::to_string(delay.count()) + " us, seed " +
                    std::to_string(seed));
       const Trial t = runOnce(scratch, event.signal, delay);

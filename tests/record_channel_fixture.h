@@ -11,6 +11,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,10 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-
-#include "textio/platform.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
+#include "textio/platform/platform.h"
 
 namespace beamcorr::testing {
 
@@ -75,8 +74,7 @@ class ScratchTest : public ::testing::Test {
   };
 
   // Standard input: the bytes through a pipe when inputIsPipe, else a file.
-  ChildResult inChild(const std::function<int()>& body, std::string_view input = {},
-                      bool inputIsPipe = false) {
+  ChildResult inChild(const std::function<int()>& body, std::string_view input = {}, bool inputIsPipe = false) {
     std::string inPath = path(".stdin"), outPath = path(".stdout"), errPath = path(".stderr");
     writeFile(inPath, input);
     int pipeFds[2] = {-1, -1};

@@ -26,8 +26,8 @@ struct ConnectCase {
   const char* label;
   std::string field;
   int failure;
-  std::string shown;     // channel name; "@" stands for the scratch folder
-  const char* created;   // file that must exist afterwards, or nullptr
+  std::string shown;    // channel name; "@" stands for the scratch folder
+  const char* created;  // file that must exist afterwards, or nullptr
   OpenStatus status = OpenStatus::openOrCreate;
 };
 
@@ -147,11 +147,9 @@ TEST_F(RecordChannelTest, OpenFailuresMapToNumbers) {
     int writeErrno, readErrno, failure, kept;
   };
   const Case cases[] = {
-      {EACCES, EACCES, 9, 0},  {EROFS, EROFS, 9, 0},    {EISDIR, 0, 9, 0},
-      {ENOENT, 0, 29, 0},      {ENOTDIR, 0, 29, 0},     {ENAMETOOLONG, 0, 43, 0},
-      {ENXIO, 0, 42, 0},       {ENODEV, 0, 42, 0},      {EMFILE, 0, 30, 0},
-      {ENFILE, 0, 30, 0},      {EIO, 0, 30, EIO},       {ELOOP, 0, 30, ELOOP},
-      {EACCES, EIO, 30, EIO},
+      {EACCES, EACCES, 9, 0},   {EROFS, EROFS, 9, 0},  {EISDIR, 0, 9, 0},      {ENOENT, 0, 29, 0}, {ENOTDIR, 0, 29, 0},
+      {ENAMETOOLONG, 0, 43, 0}, {ENXIO, 0, 42, 0},     {ENODEV, 0, 42, 0},     {EMFILE, 0, 30, 0}, {ENFILE, 0, 30, 0},
+      {EIO, 0, 30, EIO},        {ELOOP, 0, 30, ELOOP}, {EACCES, EIO, 30, EIO},
   };
   platform::Calls calls = platform::system();
   calls.open = fakeOpen;
@@ -204,11 +202,17 @@ TEST_F(RecordChannelTest, ReadsRecordsByLineEndRules) {
       {"last line without LF", "a\nlast", {"a", "last", "<24>", "<24>"}, {"a", "last", "<24>", "<24>"}},
       {"empty file", "", {"<24>", "<24>"}, {"<24>", "<24>"}},
       {"empty lines", "\n\r\n", {"", "", "<24>", "<24>"}, {"", "", "<24>", "<24>"}},
-      {"Ctrl-Z line is end of file, consumed", "a\n\x1a\r\nb\n", {"a", "<24>", "b", "<24>", "<24>"},
+      {"Ctrl-Z line is end of file, consumed",
+       "a\n\x1a\r\nb\n",
+       {"a", "<24>", "b", "<24>", "<24>"},
        {"a", "<24>", "b", "<24>", "<24>"}},
-      {"Ctrl-Z inside is data", "a\x1a\n\x1a\x1a", {"a\x1a", "\x1a\x1a", "<24>", "<24>"},
+      {"Ctrl-Z inside is data",
+       "a\x1a\n\x1a\x1a",
+       {"a\x1a", "\x1a\x1a", "<24>", "<24>"},
        {"a\x1a", "\x1a\x1a", "<24>", "<24>"}},
-      {"bytes pass through", std::string("\0\xff\t \n", 5), {std::string("\0\xff\t ", 4), "<24>", "<24>"},
+      {"bytes pass through",
+       std::string("\0\xff\t \n", 5),
+       {std::string("\0\xff\t ", 4), "<24>", "<24>"},
        {std::string("\0\xff\t ", 4), "<24>", "<24>"}},
       {"20000-byte line", longLine + "\nz\n", {longLine, "z", "<24>", "<24>"}, {longLine, "z", "<24>", "<24>"}},
       {"20000-byte last line", "z\n" + longLine, {"z", longLine, "<24>", "<24>"}, {"z", longLine, "<24>", "<24>"}},
@@ -301,7 +305,7 @@ TEST_F(RecordChannelTest, FullDeviceGivesWriteErrorWithErrno) {
 std::vector<std::size_t> writeSizes;
 std::size_t writeLimit = 0;  // 0: no short writes
 int writeFails = 0, truncateFails = 0, closeFails = 0, readFails = 0;
-std::size_t growLimit = 0;   // 0: every growth allowed
+std::size_t growLimit = 0;  // 0: every growth allowed
 ssize_t fakeWrite(int fd, const void* data, std::size_t size) {
   writeSizes.push_back(size);
   if (writeFails != 0) {

@@ -6,8 +6,9 @@
 // suite), and the timed try used by the close at the end of a run: it gives
 // up while the holder keeps the lock, and gets it once the holder lets go in
 // time.
-#include <gtest/gtest.h>
+#include "textio/channels/detail/record_lock.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,8 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "textio/record_lock.h"
 
 namespace beamcorr::textio {
 namespace {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The routine's own name out of demangled symbols, as the stack trace shows it.
-#include <gtest/gtest.h>
+#include "textio/frame/detail/routine_name.h"
 
-#include "textio/routine_name.h"
+#include <gtest/gtest.h>
 
 namespace beamcorr::textio::detail {
 namespace {

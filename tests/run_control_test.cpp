@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The run frame: message table, fatal reports, end of run, memory exhaustion,
 // floating-point mode and console events, each run in a child process.
+#include "textio/frame/run_control.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "record_channel_fixture.h"
-#include "textio/run_control.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -82,7 +83,8 @@ TEST(RunControlMessages, TableAndReportLines) {
   }
   EXPECT_EQ(findMessage(25), nullptr);
 
-  EXPECT_EQ(reportLine(24, 1, "/data/a.fos"), "beamcorr: severe (24): end-of-file during read, unit 1, file /data/a.fos");
+  EXPECT_EQ(reportLine(24, 1, "/data/a.fos"),
+            "beamcorr: severe (24): end-of-file during read, unit 1, file /data/a.fos");
   EXPECT_EQ(reportLine(64, -5, "Internal Formatted Read"),
             "beamcorr: severe (64): input conversion error, unit -5, file Internal Formatted Read");
   EXPECT_EQ(reportLine(29, 2, ""), "beamcorr: severe (29): file not found, unit 2, file ");
@@ -114,6 +116,68 @@ TEST_F(RunControlTest, WriteFailureReportStartsWithThePlatformText) {
   EXPECT_EQ(report[0], std::string("beamcorr: ") + std::strerror(ENOSPC));
   EXPECT_EQ(report[1], "beamcorr: severe (38): error during write, unit 3, file /dev/full");
   expectStackTrace(report, 2);
+}
+
+// The report goes to standard error through the platform seam. However that
+// write goes, the status is the message number and nothing is written
+// anywhere else: short counts are continued, a failure drops the rest.
+ssize_t reportBytesSeen = 0;
+ssize_t writeInPiecesOfFive(int fd, const void* data, std::size_t size) {
+  return platform::system().write(fd, data, fd == STDERR_FILENO ? std::min<std::size_t>(size, 5) : size);
+}
+ssize_t failOnStandardError(int fd, const void* data, std::size_t size) {
+  if (fd != STDERR_FILENO) return platform::system().write(fd, data, size);
+  errno = EIO;
+  return -1;
+}
+ssize_t failAfterTwelveBytes(int fd, const void* data, std::size_t size) {
+  if (fd != STDERR_FILENO) return platform::system().write(fd, data, size);
+  if (reportBytesSeen >= 12) {
+    errno = EIO;
+    return -1;
+  }
+  ssize_t put = platform::system().write(fd, data, std::min<std::size_t>(size, 12));
+  reportBytesSeen += put;
+  return put;
+}
+ssize_t zeroOnStandardError(int fd, const void* data, std::size_t size) {
+  return fd == STDERR_FILENO ? 0 : platform::system().write(fd, data, size);
+}
+
+TEST_F(RunControlTest, ReportWriteToStandardErrorFailsOrIsShort) {
+  using Write = ssize_t (*)(int, const void*, std::size_t);
+  struct Case {
+    const char* label;
+    Write write;
+    const char* err;  // what standard error holds; "" for nothing, nullptr for the whole report
+  };
+  const Case cases[] = {
+      {"pieces of five bytes are continued", writeInPiecesOfFive, nullptr},
+      {"a failing write drops the report", failOnStandardError, ""},
+      {"a failure after part of it keeps that part", failAfterTwelveBytes, "beamcorr: se"},
+      {"a write that takes nothing ends the report", zeroOnStandardError, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write write = c.write;
+    auto result = inChild([write]() -> int {
+      if (connect(kOutputChannel, nameField("out.fos")) != 0) return 1;
+      if (writeRecord(kOutputChannel, "kept") != 0) return 1;
+      platform::current().write = write;
+      fatalIoError(64, kInternalChannel, "Internal List-Directed Read");
+    });
+    EXPECT_EQ(result.status, 64);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(path("out.fos")), "kept\r\n");
+    if (c.err != nullptr) {
+      EXPECT_EQ(result.err, c.err);
+    } else {
+      auto report = lines(result.err);
+      ASSERT_FALSE(report.empty());
+      EXPECT_EQ(report[0], "beamcorr: severe (64): input conversion error, unit -5, file Internal List-Directed Read");
+      expectStackTrace(report, 1);
+    }
+  }
 }
 
 // A prompt written to a pipe whose reader has gone is a write failure with
@@ -178,26 +242,30 @@ TEST_F(RunControlTest, RunEndings) {
     const char* routine;    // a routine the trace names; nullptr: none is named (memory exhausted)
   };
   const Case cases[] = {
-      {"complete run", [] {
+      {"complete run",
+       [] {
          enterComputeMode();
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "line");
        },
        0, "", "line\r\n", ""},
-      {"fatal failure keeps completed lines", [] {
+      {"fatal failure keeps completed lines",
+       [] {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "one");
          fatalIoError(64, kInternalChannel, "Internal Formatted Read");
        },
        64, "beamcorr: severe (64): input conversion error, unit -5, file Internal Formatted Read", "one\r\n",
        "fatalIoError"},
-      {"memory exhausted", [] {
+      {"memory exhausted",
+       [] {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "one");
          throw std::bad_alloc();
        },
        41, "beamcorr: severe (41): insufficient virtual memory", "one\r\n", nullptr},
-      {"close fails at the end", [] {
+      {"close fails at the end",
+       [] {
          connect(kOutputChannel, nameField("out.fos"));
          writeRecord(kOutputChannel, "one");
          platform::current().close = closeFailure;
@@ -222,8 +290,7 @@ TEST_F(RunControlTest, RunEndings) {
       const auto routines = tracedRoutines(report, 1);
       if (c.routine != nullptr)
         EXPECT_NE(std::find(routines.begin(), routines.end(), c.routine), routines.end()) << result.err;
-      else
-        EXPECT_EQ(std::count(routines.begin(), routines.end(), "Unknown"), std::ssize(routines)) << result.err;
+      else EXPECT_EQ(std::count(routines.begin(), routines.end(), "Unknown"), std::ssize(routines)) << result.err;
     }
     EXPECT_EQ(readFile(path("out.fos")), c.output);
   }

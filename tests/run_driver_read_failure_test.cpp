@@ -11,7 +11,7 @@
 
 #include "driver/run_driver.h"
 #include "record_channel_fixture.h"
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
 
 namespace beamcorr::driver {
 namespace {
@@ -97,8 +97,9 @@ TEST_F(RunDriverReadFailureTest, BufferExhaustionEndsTheBeamReadAndTheTrailer) {
     writeFile(path("beam.dat"), c.beams);
     const auto result = run(calls);
     EXPECT_EQ(result.status, 98);
-    EXPECT_EQ(report(result), "beamcorr: severe (98): cannot allocate memory for the file buffer - out of memory, unit " +
-                                  std::to_string(c.channel) + ", file " + path(c.name));
+    EXPECT_EQ(report(result),
+              "beamcorr: severe (98): cannot allocate memory for the file buffer - out of memory, unit " +
+                  std::to_string(c.channel) + ", file " + path(c.name));
     EXPECT_EQ(readFile(path("out.fos")), c.output);
   }
 }

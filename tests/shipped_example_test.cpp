@@ -3,6 +3,7 @@
 // README shows, gives examples/expected.fos byte for byte, the three prompts on
 // standard output and nothing on standard error.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 

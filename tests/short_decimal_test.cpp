@@ -4,6 +4,8 @@
 // value and store the same bits; texts it refuses go to the general path.
 // Checked on the hard cases by table and on random texts from the alphabet
 // of numbers, with flush-to-zero and denormals-are-zero on as in a run.
+#include "textio/numbers/short_decimal.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,9 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "textio/free_format_number.h"
-#include "textio/short_decimal.h"
 #include "run_mode_fixture.h"
+#include "textio/statements/detail/free_format_number.h"
 
 namespace beamcorr::textio {
 namespace {
@@ -81,18 +82,36 @@ TEST_F(ShortDecimalInRunMode, TakesTheCommonFormsOnly) {
     std::size_t length;
   };
   const Case cases[] = {
-      {"206.95 149.81", true, 6},      {"-0.536,", true, 6},          {"+.5/", true, 3},
-      {"5.", true, 2},                 {"007", true, 3},              {"-0", true, 2},
-      {"1.25E-3\t", true, 7},          {"1d5", true, 3},              {"2Q+07", true, 5},
+      {"206.95 149.81", true, 6},
+      {"-0.536,", true, 6},
+      {"+.5/", true, 3},
+      {"5.", true, 2},
+      {"007", true, 3},
+      {"-0", true, 2},
+      {"1.25E-3\t", true, 7},
+      {"1d5", true, 3},
+      {"2Q+07", true, 5},
       {"1234567890123456789", true, 19},
       {"12345678901234567890", false, 0},  // 20 significant digits
       {"0.00000000000000000001234", true, 25},
-      {"1.5E", false, 0},              {"1.5+3", false, 0},           {"1.5E+", false, 0},
-      {"1E123456", false, 0},          {".", false, 0},               {"+", false, 0},
-      {"-.E1", false, 0},              {".T", false, 0},              {"3*1.5", false, 0},
-      {"1.5)", false, 0},              {"1.5*", false, 0},            {"1.5\r", false, 0},
-      {"1.5\n", false, 0},             {"INF", false, 0},             {"1..5", false, 0},
-      {"--1", false, 0},               {"1.5x", false, 0},            {"(1.5)", false, 0},
+      {"1.5E", false, 0},
+      {"1.5+3", false, 0},
+      {"1.5E+", false, 0},
+      {"1E123456", false, 0},
+      {".", false, 0},
+      {"+", false, 0},
+      {"-.E1", false, 0},
+      {".T", false, 0},
+      {"3*1.5", false, 0},
+      {"1.5)", false, 0},
+      {"1.5*", false, 0},
+      {"1.5\r", false, 0},
+      {"1.5\n", false, 0},
+      {"INF", false, 0},
+      {"1..5", false, 0},
+      {"--1", false, 0},
+      {"1.5x", false, 0},
+      {"(1.5)", false, 0},
   };
   for (const Case& c : cases) {
     detail::ShortDecimal value;
@@ -108,10 +127,28 @@ TEST_F(ShortDecimalInRunMode, TakesTheCommonFormsOnly) {
 
 TEST_F(ShortDecimalInRunMode, StoresWhatTheGeneralPathStores) {
   const char* const values[] = {
-      "0",          "-0.0",         "0.0e-5",        "2147483647",   "-2147483648",  "2147483648",
-      "-2147483649", "16777217",    "16777219",      "9007199254740993", "1e22",      "1e-22",
-      "1e23",       "9e-23",        "3.4028235e38",  "1.17549435E-38", "0.1",        "0.3",
-      "1234567.5",  "8388609.5",    "33554433",      "0.000000000000000000000000000000000000000000001",
+      "0",
+      "-0.0",
+      "0.0e-5",
+      "2147483647",
+      "-2147483648",
+      "2147483648",
+      "-2147483649",
+      "16777217",
+      "16777219",
+      "9007199254740993",
+      "1e22",
+      "1e-22",
+      "1e23",
+      "9e-23",
+      "3.4028235e38",
+      "1.17549435E-38",
+      "0.1",
+      "0.3",
+      "1234567.5",
+      "8388609.5",
+      "33554433",
+      "0.000000000000000000000000000000000000000000001",
   };
   for (const char* v : values) {
     compare(v, false);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/beam_index.h"
 #include "driver/beam_table.h"
 #include "fuzz_support.h"
 
@@ -35,11 +36,18 @@ class Floats {
       return std::bit_cast<float>(bits);
     }
     static const float kAwkward[] = {
-        0.0f, -0.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-        std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-        std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::min(), 0.5f,
+        0.0f,
+        -0.0f,
+        std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN(),
+        -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::max(),
+        -std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::denorm_min(),
+        -std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::min(),
+        0.5f,
     };
     const unsigned v = b / 4;  // 0..63
     if (v < std::size(kAwkward)) return kAwkward[v];

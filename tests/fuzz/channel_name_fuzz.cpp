@@ -31,8 +31,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "textio/channel_name.h"
-#include "textio/record_channel.h"
+#include "textio/channels/detail/channel_name.h"
+#include "textio/channels/record_channel.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ std::string plainAbsolute(std::string_view directory, std::string_view name) {
 
 std::string fromPieces(std::string_view bytes) {
   static const char* const kPieces[] = {
-      "CON", "con", "CoN", "NUL", "nul", "USER", "user", "CONIN$", "conout$", "ERR", "eRr", "PRN", "AUX",
-      ".", "..", "/", "//", " ", "  ", "\0", "a", "b.c", ".txt", ".fos", "x", "LPT1", "COM1", "$", "-", "\t",
+      "CON", "con", "CoN", "NUL", "nul", "USER", "user", "CONIN$", "conout$", "ERR", "eRr",  "PRN",  "AUX", ".", "..",
+      "/",   "//",  " ",   "  ",  "\0",  "a",    "b.c",  ".txt",   ".fos",    "x",   "LPT1", "COM1", "$",   "-", "\t",
   };
   std::string s;
   for (char c : bytes) {

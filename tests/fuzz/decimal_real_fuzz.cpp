@@ -31,8 +31,8 @@
 
 #include "binary32_reference.h"
 #include "fuzz_support.h"
-#include "textio/record_channel.h"
-#include "textio/run_control.h"
+#include "textio/channels/record_channel.h"
+#include "textio/frame/run_control.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ bool parsePlain(std::string_view t, Plain& out) {
       ++i;
     }
     if (i != t.size()) return false;
-    if (i == start && !letter) return false;  // a bare sign needs digits
+    if (i == start && !letter) return false;                               // a bare sign needs digits
     if (i == start && (t[i - 1] == '+' || t[i - 1] == '-')) return false;  // "1E+" breaks the scan
     if (negativeExponent) exponent = -exponent;
   }
@@ -183,8 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Plain plain;
   if (!parsePlain(text, plain)) {
-    fuzz::require(status == 0 || status == -1 || status == textio::kSyntaxError ||
-                      status == textio::kConversionError,
+    fuzz::require(status == 0 || status == -1 || status == textio::kSyntaxError || status == textio::kConversionError,
                   "unexpected status");
     return 0;
   }

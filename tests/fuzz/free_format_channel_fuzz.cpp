@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ const fuzz::ScratchFolder& folder() {
   return f;
 }
 
-bool knownError(int status) {
-  return status == textio::kSyntaxError || status == textio::kConversionError;
-}
+bool knownError(int status) { return status == textio::kSyntaxError || status == textio::kConversionError; }
 
 }  // namespace
 
@@ -52,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::require(status == 0 || (handles && knownError(status)), "unexpected status");
     }
   } catch (const fuzz::FatalEnd& end) {
-    fuzz::require(!handles && (end.status == textio::kEndOfFile || knownError(end.status)),
-                  "unexpected fatal end");
+    fuzz::require(!handles && (end.status == textio::kEndOfFile || knownError(end.status)), "unexpected fatal end");
   }
   textio::resetChannels();
   return 0;

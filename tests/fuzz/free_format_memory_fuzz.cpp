@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
 
 using namespace beamcorr;
 

@@ -31,8 +31,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/free_format.h"
-#include "textio/run_control.h"
+#include "textio/frame/run_control.h"
+#include "textio/statements/free_format.h"
 
 namespace beamcorr::fuzz {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 using namespace beamcorr;
 

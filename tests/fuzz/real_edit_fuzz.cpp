@@ -22,7 +22,7 @@
 #include "binary32_reference.h"
 #include "fixed_field_reference.h"
 #include "fuzz_support.h"
-#include "textio/fixed_field.h"
+#include "textio/statements/fixed_field.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
 
 namespace {
 
@@ -138,8 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string_view expected = record(lines[i].text, mode);
     if (expected == "\x1a") require(status == 24, "a lone Ctrl-Z not read as end of file");
     else require(status == 0 && got == expected, "record differs from the plain splitter");
-    if (source == 1) require(::lseek(STDIN_FILENO, 0, SEEK_CUR) == static_cast<off_t>(lines[i].end),
-                             "standard input moved beyond the record");
+    if (source == 1)
+      require(::lseek(STDIN_FILENO, 0, SEEK_CUR) == static_cast<off_t>(lines[i].end),
+              "standard input moved beyond the record");
     ++i;
   }
 

@@ -44,9 +44,9 @@
 #include "driver/reflection_file.h"
 #include "driver/run_driver.h"
 #include "fuzz_support.h"
-#include "textio/fixed_field.h"
-#include "textio/free_format.h"
-#include "textio/record_channel.h"
+#include "textio/channels/record_channel.h"
+#include "textio/statements/fixed_field.h"
+#include "textio/statements/free_format.h"
 
 namespace {
 
@@ -92,10 +92,14 @@ bool wholeCrLfLines(std::string_view text) {
 // One dialogue line for a name.
 std::string nameLine(unsigned form, const std::string& absolute, const std::string& relative) {
   switch (form & 3u) {
-    case 0: return "'" + absolute + "'";
-    case 1: return "\"" + absolute + "\", and more";
-    case 2: return relative;
-    default: return "'  ./x/../" + relative + "'";
+    case 0:
+      return "'" + absolute + "'";
+    case 1:
+      return "\"" + absolute + "\", and more";
+    case 2:
+      return relative;
+    default:
+      return "'  ./x/../" + relative + "'";
   }
 }
 
@@ -206,9 +210,9 @@ Model model(std::string_view reflection) {
     } else {
       // What the reader gives for the line, as the block's statement reads it.
       const std::string b = buffer512(line);
-      const textio::FreeItem items[] = {
-          textio::FreeItem::integer(&r.index[0]), textio::FreeItem::integer(&r.index[1]),
-          textio::FreeItem::integer(&r.index[2]), textio::FreeItem::reals(r.value.data(), 7)};
+      const textio::FreeItem items[] = {textio::FreeItem::integer(&r.index[0]), textio::FreeItem::integer(&r.index[1]),
+                                        textio::FreeItem::integer(&r.index[2]),
+                                        textio::FreeItem::reals(r.value.data(), 7)};
       if (textio::readFreeFromMemory(b, items, true, true) != 0) return m;
     }
     if (position >= 2) m.rows.push_back(rowText(r));

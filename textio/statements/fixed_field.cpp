@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+// Fixed-field statements: walking an edit list, building an output record,
+// cutting an input record into fields, and turning outcomes into an IoStatus
+// or the fatal report.
+#include "textio/statements/fixed_field.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "textio/channels/record_channel.h"
+#include "textio/frame/run_control.h"
+#include "textio/statements/detail/real_edit_common.h"
+
+namespace beamcorr::textio {
+namespace {
+
+using Kind = FieldEdit::Kind;
+
+constexpr std::string_view kInternalFileName = "Internal Formatted Read";
+
+bool isCharacter(Kind kind) { return kind == Kind::character || kind == Kind::characterItemLength; }
+
+// Calls visit(edit, scale) once per data field, in order, with the scale
+// factor in force; stops early when visit returns false.
+template <class Visit>
+void forEachField(FieldFormat format, Visit&& visit) {
+  int scale = 0;
+  for (const FieldEdit& edit : format) {
+    if (edit.kind == Kind::scale) {
+      scale = edit.scale;
+      continue;
+    }
+    for (std::int32_t i = 0; i < edit.repeat; ++i)
+      if (!visit(edit, scale)) return;
+  }
+}
+
+std::size_t fieldWidth(const FieldEdit& edit, std::size_t itemLength) {
+  if (edit.kind == Kind::characterItemLength) return itemLength;
+  return edit.width > 0 ? static_cast<std::size_t>(edit.width) : 0;
+}
+
+std::size_t outputWidth(const FieldEdit& edit, const OutputItem& item) {
+  return fieldWidth(edit, item.kind == OutputItem::Kind::character ? item.text.size() : 0);
+}
+
+// Aw output: the item right-justified in w columns, or its first w characters.
+void writeCharacterField(std::string_view text, std::size_t width, char* out) {
+  if (width == 0) return;
+  if (text.size() >= width) {
+    std::memcpy(out, text.data(), width);
+    return;
+  }
+  std::memset(out, ' ', width - text.size());
+  if (!text.empty()) std::memcpy(out + (width - text.size()), text.data(), text.size());
+}
+
+void writeField(const FieldEdit& edit, int scale, const OutputItem& item, char* out) {
+  const auto width = outputWidth(edit, item);
+  const int w = static_cast<int>(width);
+  using ItemKind = OutputItem::Kind;
+  if (edit.kind == Kind::integer && item.kind == ItemKind::integer) {
+    formatInteger(item.integer, w, out);
+  } else if (edit.kind == Kind::fixed && item.kind == ItemKind::real) {
+    formatFixed(item.real, w, edit.digits, out);
+  } else if (edit.kind == Kind::general && item.kind == ItemKind::real) {
+    formatGeneral(item.real, w, edit.digits, scale, out);
+  } else if (isCharacter(edit.kind) && item.kind == ItemKind::character) {
+    writeCharacterField(item.text, width, out);
+  } else {
+    std::memset(out, '*', width);  // an item of the wrong kind for its field
+  }
+}
+
+// Aw input into an item of length n: the last n characters of the field when
+// w >= n, else the field followed by blanks. Columns beyond the record are blanks.
+void takeCharacterField(std::string_view available, std::size_t width, const InputItem& item) {
+  const std::size_t offset = width > item.length ? width - item.length : 0;
+  const std::size_t taken = available.size() > offset ? std::min(available.size() - offset, item.length) : 0;
+  if (taken > 0) std::memcpy(item.text, available.data() + offset, taken);
+  if (item.length > taken) std::memset(item.text + taken, ' ', item.length - taken);
+}
+
+// Fills the items from one record; with store false it only checks the
+// conversions, so that a failing record changes no item. Returns 0 or 64.
+int takeFields(std::string_view record, FieldFormat format, std::span<const InputItem> items, bool store) {
+  std::size_t position = 0;
+  std::size_t next = 0;
+  int failure = 0;
+  forEachField(format, [&](const FieldEdit& edit, int) {
+    if (next == items.size()) return false;
+    const InputItem& item = items[next++];
+    const bool character = item.kind == InputItem::Kind::character;
+    const std::size_t width = fieldWidth(edit, character ? item.length : 0);
+    const std::string_view available = position < record.size() ? record.substr(position, width) : std::string_view{};
+    const std::size_t start = position;
+    position += width;
+    if (edit.kind == Kind::integer && !character) {
+      // A comma ends the field early; the next field starts behind it.
+      if (const auto comma = available.find(','); comma != std::string_view::npos) position = start + comma + 1;
+      std::int32_t value = 0;
+      if (parseIntegerField(available, value) != 0) {
+        failure = kConversionError;
+        return false;
+      }
+      if (store) *item.integer = value;
+    } else if (isCharacter(edit.kind) && character && store) {
+      takeCharacterField(available, width, item);
+    }
+    return true;
+  });
+  return failure;
+}
+
+// The walk over the whole list; kept apart so that the single copy below
+// does not pay for its set-up.
+[[gnu::noinline]] int takeListed(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
+  // Only an integer field can fail; a list without one needs no checking walk.
+  const bool canFail =
+      std::any_of(format.begin(), format.end(), [](const FieldEdit& edit) { return edit.kind == Kind::integer; });
+  if (const int failure = canFail ? takeFields(record, format, items, false) : 0; failure != 0) return failure;
+  takeFields(record, format, items, true);
+  return 0;
+}
+
+int takeRecord(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
+  // A whole line into one character item (A or Aw): that one field, without the walk.
+  if (format.size() == 1 && isCharacter(format[0].kind) && format[0].repeat > 0 && items.size() == 1 &&
+      items[0].kind == InputItem::Kind::character) {
+    const std::size_t width = fieldWidth(format[0], items[0].length);
+    takeCharacterField(record.substr(0, width), width, items[0]);
+    return 0;
+  }
+  return takeListed(record, format, items);
+}
+
+}  // namespace
+
+std::size_t recordLength(FieldFormat format, std::span<const OutputItem> items) {
+  std::size_t length = 0;
+  std::size_t next = 0;
+  forEachField(format, [&](const FieldEdit& edit, int) {
+    if (next == items.size()) return false;
+    length += outputWidth(edit, items[next++]);
+    return true;
+  });
+  return length;
+}
+
+namespace {
+
+// Builds the record into out in one walk while its fields fit in `room`
+// bytes; returns the record's whole length. When that exceeds room, out holds
+// the fields that fitted and the rest is to be built again with more room.
+std::size_t buildRecord(FieldFormat format, std::span<const OutputItem> items, char* out, std::size_t room) {
+  std::size_t length = 0;
+  std::size_t next = 0;
+  forEachField(format, [&](const FieldEdit& edit, int scale) {
+    if (next == items.size()) return false;
+    const OutputItem& item = items[next++];
+    const std::size_t width = outputWidth(edit, item);
+    if (length + width <= room) writeField(edit, scale, item, out + length);
+    length += width;
+    return true;
+  });
+  return length;
+}
+
+// writeField for an edit known at compile time: the edit is called directly
+// when the item has the field's kind.
+template <FieldEdit Edit>
+void writeKnownField(int scale, const OutputItem& item, char* out) {
+  using ItemKind = OutputItem::Kind;
+  if constexpr (Edit.kind == Kind::integer) {
+    if (item.kind == ItemKind::integer) return detail::writeInteger(item.integer, Edit.width, out);
+  } else if constexpr (Edit.kind == Kind::fixed) {
+    if (item.kind == ItemKind::real) {
+      if (!detail::commonFixed(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out))
+        formatFixed(item.real, Edit.width, Edit.digits, out);
+      return;
+    }
+  } else if constexpr (Edit.kind == Kind::general) {
+    // Only scale factor 1 is written as such; others are written alike.
+    if (item.kind == ItemKind::real) {
+      if (!detail::commonGeneral(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out))
+        formatGeneral(item.real, Edit.width, Edit.digits, scale, out);
+      return;
+    }
+  }
+  writeField(Edit, scale, item, out);
+}
+
+// One entry of an edit list known at compile time: its kind, widths and
+// repeat count are constants, so only the items' kinds are tested at run
+// time. Returns false when the items run out.
+template <FieldEdit Edit>
+bool buildEntry(std::span<const OutputItem> items, char* out, std::size_t& next, std::size_t& length, int& scale) {
+  if constexpr (Edit.kind == Kind::scale) {
+    scale = Edit.scale;
+  } else {
+    static_assert(Edit.kind != Kind::characterItemLength && Edit.width >= 0, "fixed widths only");
+    for (std::int32_t i = 0; i < Edit.repeat; ++i) {
+      if (next == items.size()) return false;
+      writeKnownField<Edit>(scale, items[next++], out + length);
+      length += static_cast<std::size_t>(Edit.width);
+    }
+  }
+  return true;
+}
+
+// buildRecord for an edit list known at compile time whose fields all have
+// fixed widths, with room for all of them; the walk unrolls.
+template <const auto& Format>
+[[gnu::flatten]] std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
+  std::size_t next = 0;
+  std::size_t length = 0;
+  int scale = 0;
+  [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format[E]>(items, out, next, length, scale) && ...); }
+  (std::make_index_sequence<Format.size()>{});
+  return length;
+}
+
+constexpr std::size_t kRowLength = [] {
+  std::size_t length = 0;
+  for (const FieldEdit& edit : formats::kRow)
+    if (edit.kind != Kind::scale) length += static_cast<std::size_t>(edit.width * edit.repeat);
+  return length;
+}();
+
+bool isRow(FieldFormat format) {
+  return format.data() == formats::kRow.data() && format.size() == formats::kRow.size();
+}
+
+}  // namespace
+
+void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
+  if (isRow(format)) buildKnownRecord<formats::kRow>(items, out);
+  else buildRecord(format, items, out, SIZE_MAX);
+}
+
+void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
+  char local[1024];  // every record of the system fits here
+  static_assert(kRowLength <= sizeof local);
+  const std::size_t length =
+      isRow(format) ? buildKnownRecord<formats::kRow>(items, local) : buildRecord(format, items, local, sizeof local);
+  std::string large;
+  char* record = local;
+  if (length > sizeof local) {
+    try {
+      large.resize(length);
+    } catch (const std::bad_alloc&) {
+      fatalChannelError(kRecordOverflow, channel);
+    }
+    record = large.data();
+    formatRecord(format, items, record);
+  }
+  if (const int failure = writeRecord(channel, std::string_view(record, length)); failure != 0)
+    fatalChannelError(failure, channel);
+}
+
+int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,
+              bool handlesEndOfFile) {
+  std::string_view record;
+  int failure = readRecord(channel, RecordMode::fixedField, record);
+  if (failure == kEndOfFile) {
+    if (handlesEndOfFile) return -1;
+    fatalChannelError(failure, channel);
+  }
+  if (failure == 0) failure = takeRecord(record, format, items);
+  if (failure != 0) {
+    if (handlesErrors) return failure;
+    fatalChannelError(failure, channel);
+  }
+  return 0;
+}
+
+int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items) {
+  if (const int failure = takeRecord(buffer, format, items); failure != 0)
+    fatalIoError(failure, kInternalChannel, kInternalFileName);
+  return 0;
+}
+
+}  // namespace beamcorr::textio
