@@ -23,6 +23,8 @@ void readBeamTable(BeamTable& table) {
     // the file itself would repeat without end, so it ends the run.
     if (status != 0 && status != textio::kSyntaxError && status != textio::kConversionError)
       textio::fatalChannelError(status, textio::kBeamChannel);
+    if (status != 0 && ++table.unreadable.count <= static_cast<std::int64_t>(kListedUnreadable))
+      table.unreadable.first.push_back(textio::channelReadPosition(textio::kBeamChannel).line);
     if (table.beamKey.size() == table.beamKey.capacity() && table.beamKey.size() < kReservedEntries) {
       // Room for a short table first, then for kReservedEntries at once.
       const std::size_t room = table.beamKey.empty() ? kFirstEntries : kReservedEntries;
@@ -37,7 +39,8 @@ void readBeamTable(BeamTable& table) {
 
 float scaleValue(float scaledValue, float factor) { return scaledValue * factor; }
 
-void scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections) {
+ScalingTally scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections) {
+  ScalingTally tally;
   BeamTable table = std::exchange(beams, BeamTable());
   const std::vector<float> factors = std::move(table.beamFactor);
   const BeamIndex index(std::move(table.beamKey));
@@ -45,10 +48,15 @@ void scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections) {
   for (std::int32_t j = 2; j <= count; ++j) {
     const auto i = static_cast<std::size_t>(j);
     float* v = reflections.values(i);
-    if (const std::int32_t k = index.entryFor(v[kLookupKey]); k > 0)
+    if (const std::int32_t k = index.entryFor(v[kLookupKey]); k > 0) {
       v[kScaledValue] = scaleValue(v[kScaledValue], factors[static_cast<std::size_t>(k - 1)]);
+      ++tally.rowsScaled;
+    } else {
+      tally.note(v[kLookupKey]);
+    }
     writeRow(reflections, i);
   }
+  return tally;
 }
 
 }  // namespace beamcorr::driver

@@ -20,7 +20,9 @@
 // scaledValue is multiplied once, in binary32 under the run's floating-point
 // mode (flush-to-zero, exceptions masked), by the factor of the entry found;
 // with no entry it is left unchanged. The record is then written as a row.
-// Record 1 is never scaled nor written.
+// Record 1 is never scaled nor written. The pass counts what it did
+// (ScalingTally), and the table read counts the reads that failed on their
+// content, with their beam file lines, for the run's summary (run_summary.h).
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,14 @@ namespace beamcorr::driver {
 inline constexpr std::size_t kFirstEntries = 1024;
 inline constexpr std::size_t kReservedEntries = 100000;
 
+// Reads of the beam file that failed on their content (59, 64): how many,
+// and the line each failed on, the first kListedUnreadable of them.
+inline constexpr std::size_t kListedUnreadable = 5;
+struct UnreadableLines {
+  std::int64_t count = 0;
+  std::vector<std::int64_t> first;
+};
+
 struct BeamTable {
   BeamTable();
 
@@ -41,6 +51,27 @@ struct BeamTable {
   // Entry k (1-based) is beamKey[k-1], beamFactor[k-1]; file order.
   std::vector<float> beamKey;
   std::vector<float> beamFactor;
+  UnreadableLines unreadable;
+};
+
+// What the scaling pass did: the rows written, scaled or not (no key above
+// their look-up value), and the range of the unscaled rows' look-up values
+// that are not NaN (rowsRanged of them).
+struct ScalingTally {
+  std::int64_t rowsScaled = 0;
+  std::int64_t rowsUnscaled = 0;
+  std::int64_t rowsRanged = 0;
+  float lowestUnscaled = 0.0f;
+  float highestUnscaled = 0.0f;
+
+  // Counts a row left unscaled, whose look-up value is key.
+  void note(float key) {
+    ++rowsUnscaled;
+    if (key != key) return;  // NaN
+    lowestUnscaled = rowsRanged == 0 || key < lowestUnscaled ? key : lowestUnscaled;
+    highestUnscaled = rowsRanged == 0 || key > highestUnscaled ? key : highestUnscaled;
+    ++rowsRanged;
+  }
 };
 
 // Pass 4: reads channel 2 to its end into the table.
@@ -52,7 +83,7 @@ float scaleValue(float scaledValue, float factor);
 // Pass 5: scales records 2..reflectionCount and writes each as a row. The
 // table is taken over: its keys become the look-up index where they lie, so
 // the run holds them once, and `beams` is left the empty table (beamCount 0,
-// no entries).
-void scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections);
+// no entries, nothing unreadable). Returns what the pass did.
+ScalingTally scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections);
 
 }  // namespace beamcorr::driver

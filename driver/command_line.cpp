@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
-// command_line.cpp - implements command_line.h: the usage and version texts.
+// command_line.cpp - implements command_line.h: the options, the operands,
+// the usage and version texts.
 #include "driver/command_line.h"
+
+#include "driver/run_driver.h"
+#include "textio/frame/program_text.h"
+#include "textio/frame/run_control.h"
 
 #ifndef BEAMCORR_VERSION
 #error "BEAMCORR_VERSION is set by the build from the project version"
@@ -10,18 +15,24 @@ namespace beamcorr::driver {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: beamcorr [--help | --version]\n"
+    "Usage: beamcorr [OPTION]... [REFLECTIONS BEAM OUTPUT]\n"
     "\n"
-    "Applies an incident-beam correction to a reflection list (*.fos). beamcorr\n"
-    "reads three file names from standard input, one per prompt: the reflection\n"
-    "file, the incident-beam table and the output file. In the output, the\n"
-    "scaled value of every reflection row is multiplied by the factor of the\n"
-    "first beam-table entry whose key exceeds the row's look-up key; the header,\n"
-    "comment lines and trailer are copied through. Both input files must exist;\n"
-    "NUL as the beam file copies the list without correction. A name with\n"
-    "blanks or commas is written in quotes: 'my run.fos'.\n"
+    "Applies an incident-beam correction to a reflection list (*.fos). In the\n"
+    "output, the scaled value of every reflection row is multiplied by the\n"
+    "factor of the first beam-table entry whose key exceeds the row's look-up\n"
+    "key; the header, comment lines and trailer are copied through.\n"
     "\n"
-    "Example:\n"
+    "With three file names (the reflection file, the incident-beam table and\n"
+    "the output file) beamcorr runs on them without asking; '-' is standard\n"
+    "input for one of the two input files, standard output for the output\n"
+    "file. Without file names it asks for them, one per prompt, and reads them\n"
+    "from standard input; there a name with blanks or commas is written in\n"
+    "quotes: 'my run.fos'. Both input files must exist; NUL as the beam file\n"
+    "copies the list without correction.\n"
+    "\n"
+    "Examples:\n"
+    "  beamcorr sample.fos beam.dat corrected.fos\n"
+    "  beamcorr - beam.dat - < sample.fos > corrected.fos\n"
     "  beamcorr <<EOF\n"
     "  sample.fos\n"
     "  beam.dat\n"
@@ -29,23 +40,76 @@ constexpr std::string_view kUsage =
     "  EOF\n"
     "\n"
     "Options:\n"
-    "  -h, --help   show this text and exit\n"
-    "  --version    show the version and exit\n"
-    "Other arguments are ignored.\n"
+    "  -h, --help     show this text and exit\n"
+    "  --version      show the version and exit\n"
+    "  -v, --verbose  after a complete run, write a summary to standard error\n"
+    "  --             end the options; what follows are file names\n"
     "\n"
-    "The file layouts, reports and exit statuses are described in man beamcorr.\n";
+    "Exit status: 0 after a complete run; 2 for a command-line error (or the\n"
+    "terminal closed during the dialogue); otherwise the number of the message\n"
+    "that ended the run. Files, messages and statuses: man beamcorr.\n";
 
 constexpr std::string_view kVersion = "beamcorr " BEAMCORR_VERSION "\n";
 
+constexpr std::string_view kStandardStream = "-";
+
 }  // namespace
 
-std::string_view optionAnswer(std::span<const char* const> arguments) {
+CommandLine readCommandLine(std::span<const char* const> arguments) {
+  CommandLine line;
+  bool optionsEnded = false;
   for (const char* argument : arguments) {
-    const std::string_view option = argument != nullptr ? argument : "";
-    if (option == "--help" || option == "-h") return kUsage;
-    if (option == "--version") return kVersion;
+    const std::string_view word = argument != nullptr ? argument : "";
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+      line.operands.push_back(word);
+    } else if (word == "--") {
+      optionsEnded = true;
+    } else if (word == "-h" || word == "--help") {
+      line.request = CommandLine::Request::help;
+      return line;
+    } else if (word == "--version") {
+      line.request = CommandLine::Request::version;
+      return line;
+    } else if (word == "-v" || word == "--verbose") {
+      line.verbose = true;
+    } else {
+      line.request = CommandLine::Request::usageError;
+      line.usageError = "beamcorr: unrecognized option '" + std::string(word) + "'";
+      return line;
+    }
   }
-  return {};
+  if (!line.operands.empty() && line.operands.size() != 3) {
+    line.request = CommandLine::Request::usageError;
+    line.usageError = "beamcorr: expected 3 file names (reflection file, beam file, output file), got " +
+                      std::to_string(line.operands.size());
+  } else if (line.operands.size() == 3 && line.operands[0] == kStandardStream && line.operands[1] == kStandardStream) {
+    line.request = CommandLine::Request::usageError;
+    line.usageError = "beamcorr: standard input can be only one of the two input files";
+  }
+  return line;
+}
+
+int runCommand(std::span<const char* const> arguments) {
+  const CommandLine line = readCommandLine(arguments);
+  switch (line.request) {
+    case CommandLine::Request::help:
+      return textio::writeProgramOutput(kUsage);
+    case CommandLine::Request::version:
+      return textio::writeProgramOutput(kVersion);
+    case CommandLine::Request::usageError:
+      textio::writeProgramError(line.usageError + "\nTry 'beamcorr --help' for more information.\n");
+      return kUsageStatus;
+    case CommandLine::Request::run:
+      break;
+  }
+  RunRequest request;
+  request.verbose = line.verbose;
+  if (line.operands.size() == 3) {
+    request.namesGiven = true;
+    for (std::size_t i = 0; i < 3; ++i) request.names[i] = line.operands[i];
+  }
+  requestRun(request);
+  return textio::runProgram(runDriver);
 }
 
 }  // namespace beamcorr::driver

@@ -81,6 +81,7 @@ void readBlock(LineBuffer& line, ReflectionTable& table) {
     readLine(line, formats::kA);
     table.appendZeroRecord();
     if (line[0] == '#') {
+      ++table.commentLines;
       copyLine(line);
       continue;
     }

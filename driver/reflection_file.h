@@ -58,6 +58,8 @@ class ReflectionTable {
 
   // The count taken from the count line; the bound of the block and of the rows.
   std::int32_t reflectionCount = 0;
+  // Block positions that held a comment line.
+  std::int64_t commentLines = 0;
 
   // Records stored so far (block positions read).
   std::size_t size() const { return indices_[0].size(); }

@@ -22,29 +22,37 @@ const std::string kFormattedRead = "Internal Formatted Read";
 const std::string kListRead = "Internal List-Directed Read";
 const std::string kEndOfFile = "end-of-file during read, unit ";
 
+// Each failure of the reflection file's layout: the report, the status, what
+// the output holds, and the location line that comes first on standard error
+// ("beamcorr: <in.fos's absolute name>:<line>: <text>").
 TEST(EndToEndFailures, ReflectionFileLayout) {
   struct Case {
     const char* what;
     std::string input;
     std::string output;
     int status;
-    std::string report;  // after "beamcorr: severe (N): "; an empty file name means in.fos
+    std::string report;    // after "beamcorr: severe (N): "; an empty file name means in.fos
+    std::string location;  // after "beamcorr: <in.fos>:"
   };
   const Case cases[] = {
-      {"no NREF line", "first  \nsecond\n", crlfLines({"first", "second"}), 24, kEndOfFile + "1, file "},
-      {"file ends after NREF", "h\nNREF\n", crlfLines({"h", "NREF"}), 24, kEndOfFile + "1, file "},
+      {"no NREF line", "first  \nsecond\n", crlfLines({"first", "second"}), 24, kEndOfFile + "1, file ",
+       "3: (end of file)"},
+      {"file ends after NREF", "h\nNREF\n", crlfLines({"h", "NREF"}), 24, kEndOfFile + "1, file ", "3: (end of file)"},
       {"count field not an integer", "NREF\n12a\n1 2 3\n", crlfLines({"NREF"}), 64,
-       "input conversion error, unit -5, file " + kFormattedRead},
+       "input conversion error, unit -5, file " + kFormattedRead, "2: 12a"},
       {"block shorter than the count", "NREF\n3\n# c\n1 1 1 1 1 1 1 1 1 1\n", crlfLines({"NREF", "         3", "# c"}),
-       24, kEndOfFile + "1, file "},
+       24, kEndOfFile + "1, file ", "5: (end of file)"},
       {"nine values", "NREF\n2\n# c\n1 2 3 4 5 6 7 8 9\nT\n", crlfLines({"NREF", "         2", "# c"}), 24,
-       kEndOfFile + "-5, file " + kListRead},
+       kEndOfFile + "-5, file " + kListRead, "4: 1 2 3 4 5 6 7 8 9"},
       {"blank data line", "NREF\n2\n# c\n   \n", crlfLines({"NREF", "         2", "# c"}), 24,
-       kEndOfFile + "-5, file " + kListRead},
+       kEndOfFile + "-5, file " + kListRead, "4: (blank line)"},
       {"'#' after a blank", "NREF\n1\n #1 2 3 4 5 6 7 8 9 10\n", crlfLines({"NREF", "         1"}), 59,
-       "list-directed I/O syntax error, unit -5, file " + kListRead},
+       "list-directed I/O syntax error, unit -5, file " + kListRead, "3:  #1 2 3 4 5 6 7 8 9 10"},
       {"integer out of range", "NREF\n1\n1 2 99999999999 0 0 0 0 0 0 0\n", crlfLines({"NREF", "         1"}), 64,
-       "input conversion error, unit -5, file " + kListRead},
+       "input conversion error, unit -5, file " + kListRead, "3: 1 2 99999999999 0 0 0 0 0 0 0"},
+      {"control characters and a long line, CR LF ends", "NREF\r\n1\r\n1\t2\x7f 3" + std::string(100, 'x') + "\r\n",
+       crlfLines({"NREF", "         1"}), 59, "list-directed I/O syntax error, unit -5, file " + kListRead,
+       "3: 1?2? 3" + std::string(74, 'x')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -56,8 +64,50 @@ TEST(EndToEndFailures, ReflectionFileLayout) {
     if (report.ends_with("file ")) report += scratch.path("in.fos");
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.report(), "beamcorr: severe (" + std::to_string(c.status) + "): " + report);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "beamcorr: " + scratch.path("in.fos") + ":" + c.location);
     EXPECT_EQ(scratch.read("out.fos"), c.output);
     EXPECT_EQ(result.out, kPrompts);
+  }
+}
+
+// A bad value deep in a large file: the location line names its line, and the
+// report's own lines follow unchanged.
+TEST(EndToEndFailures, LocationLineOfADataLineDeepInALargeFile) {
+  Scratch scratch;
+  std::string input = "title\nNREF\n    200000\n# h k l\n";
+  for (int line = 5; line <= 200003; ++line)
+    input += line == 150000 ? "1 2 3 1.0 2.0 3.0 1e39 1 1 1\n" : "1 2 3 1.0 2.0 3.0 4.0 0.5 1 1\n";
+  scratch.write("in.fos", input);
+  scratch.write("beam.dat", "1.0 2.0\n");
+  const auto result = runProgram(scratch, "", "in.fos beam.dat out.fos");
+  EXPECT_EQ(result.status, 64);
+  EXPECT_EQ(result.err.substr(0, result.err.find("\nImage")),
+            "beamcorr: " + scratch.path("in.fos") +
+                ":150000: 1 2 3 1.0 2.0 3.0 1e39 1 1 1\n"
+                "beamcorr: severe (64): input conversion error, unit -5, file Internal List-Directed Read");
+}
+
+// Only reads of the reflection and beam files have a location line: not the
+// console's, not a connection's, not a write's.
+TEST(EndToEndFailures, NoLocationLineOutsideTheReadsOfTheTwoInputFiles) {
+  struct Case {
+    const char* what;
+    std::string dialogue;
+    int status;
+  };
+  const Case cases[] = {
+      {"console input ends", "in.fos\n", 24},
+      {"missing beam file", "in.fos\nnone.dat\nout.fos\n", 29},
+      {"output names the reflection file", "in.fos\nbeam.dat\nin.fos\n", 47},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    scratch.write("in.fos", "NREF\n0\n");
+    scratch.write("beam.dat", "1.0 2.0\n");
+    const auto result = runProgram(scratch, c.dialogue);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err.rfind("beamcorr: severe (", 0), 0u) << result.err;
   }
 }
 
@@ -122,6 +172,8 @@ TEST(EndToEndFailures, BeamFileReadFailureEndsTheRun) {
   const auto result = runProgram(scratch, "in.fos\n'/proc/self/mem'\nout.fos\n");
   EXPECT_EQ(result.status, 39);
   EXPECT_EQ(result.report(), "beamcorr: severe (39): error during read, unit 2, file /proc/self/mem");
+  EXPECT_EQ(result.err.rfind("beamcorr: /proc/self/mem:1: (read failed)\nbeamcorr: Input/output error\n", 0), 0u)
+      << result.err;
   EXPECT_EQ(scratch.read("out.fos"), crlfLines({"NREF", "         2", "# c"}));
 }
 

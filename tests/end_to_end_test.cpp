@@ -180,42 +180,6 @@ TEST(EndToEnd, PathsAndTheNullBeamFile) {
   }
 }
 
-// --help and --version answer on standard output and start no run; any other
-// argument is ignored.
-TEST(EndToEnd, CommandLineOptions) {
-  struct Case {
-    const char* arguments;
-    std::vector<std::string> shown;  // texts standard output must hold; empty for a normal run
-  };
-  const std::string version = "beamcorr " BEAMCORR_VERSION "\n";
-  const Case cases[] = {
-      {"--help", {"Usage: beamcorr", "standard input", "<<EOF", "man beamcorr"}},
-      {"-h", {"Usage: beamcorr"}},
-      {"--version", {version}},
-      {"extra --version --help", {version}},
-      {"extra words -x", {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    Scratch scratch;
-    scratch.write("in.fos", "NREF\n0\n");
-    scratch.write("beam.dat", "");
-    const auto result = runProgram(scratch, kDialogue, c.arguments);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    if (c.shown.empty()) {
-      EXPECT_EQ(result.out, kPrompts);
-      EXPECT_TRUE(scratch.exists("out.fos"));
-      continue;
-    }
-    if (c.shown[0] == version) {
-      EXPECT_EQ(result.out, version);
-    }
-    for (const auto& text : c.shown) EXPECT_NE(result.out.find(text), std::string::npos) << text;
-    EXPECT_FALSE(scratch.exists("out.fos"));
-  }
-}
-
 TEST(EndToEnd, BeamLinesTheReaderCannotTakeStillMakeEntries) {
   // A heading line: entry 1 is (+0.0, +0.0), which matches negative keys only.
   EXPECT_EQ(scaledColumnsAfter("key factor\n1.0 2.0\n",

@@ -224,10 +224,12 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
     Plan plan;
     std::string reflection, beam;
     int status;
-    int platformError;   // 0: no platform text line
-    std::string report;  // after "beamcorr: severe (N): "; "@" stands for the scratch folder
-    int keptLines;       // of the fault-free output; -1: the output file must not exist
+    int platformError;          // 0: no platform text line
+    std::string report;         // after "beamcorr: severe (N): "; "@" stands for the scratch folder
+    int keptLines;              // of the fault-free output; -1: the output file must not exist
+    std::string location = {};  // the location line after "beamcorr: "; "" for none
   };
+  const std::string x80(80, 'x');
   const std::string r(kReflection), b(kBeam);
   const Case cases[] = {
       {"read fails in the header",
@@ -237,7 +239,8 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
        39,
        EIO,
        "error during read, unit 1, file @/in.fos",
-       2},
+       2,
+       "@/in.fos:3: (read failed)"},
       {"read fails in the block",
        {Fault::read, "in.fos", 6, EIO},
        r,
@@ -245,7 +248,8 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
        39,
        EIO,
        "error during read, unit 1, file @/in.fos",
-       5},
+       5,
+       "@/in.fos:7: (read failed)"},
       {"read fails in the trailer",
        {Fault::read, "in.fos", 9, EIO},
        r,
@@ -253,7 +257,8 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
        39,
        EIO,
        "error during read, unit 1, file @/in.fos",
-       9},
+       9,
+       "@/in.fos:10: (read failed)"},
       {"read fails in the beam file",
        {Fault::read, "beam.dat", 2, EIO},
        r,
@@ -261,7 +266,8 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
        39,
        EIO,
        "error during read, unit 2, file @/beam.dat",
-       5},
+       5,
+       "@/beam.dat:3: (read failed)"},
       {"read fails on the console",
        {Fault::read, "", 0, EIO},
        r,
@@ -301,7 +307,8 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
        98,
        0,
        "cannot allocate memory for the file buffer - out of memory, unit 1, file @/in.fos",
-       1},
+       1,
+       "@/in.fos:2: " + x80},
       {"read buffer cannot grow in the trailer",
        {Fault::growReadAhead},
        r + longLine + "\n",
@@ -309,7 +316,8 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
        98,
        0,
        "cannot allocate memory for the file buffer - out of memory, unit 1, file @/in.fos",
-       kFullOutputLines},
+       kFullOutputLines,
+       "@/in.fos:12: " + x80},
       {"read buffer cannot grow in the beam file",
        {Fault::growReadAhead},
        r,
@@ -317,7 +325,8 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
        98,
        0,
        "cannot allocate memory for the file buffer - out of memory, unit 2, file @/beam.dat",
-       5},
+       5,
+       "@/beam.dat:5: " + x80},
       {"reflection table cannot grow",
        {Fault::tableLimit, "in.fos", 0, 0, 4000000},
        "h\nNREF\n    100001\n# first\n" + manyLines(100000, "1 2 3 4 5 6 7 8 9 10") + "T\n",
@@ -343,6 +352,12 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
 
     std::vector<std::string> report = lines(result.err);
     std::size_t at = 0;
+    if (!c.location.empty()) {
+      std::string location = "beamcorr: " + c.location;
+      location.replace(location.find('@'), 1, dir_);
+      ASSERT_FALSE(report.empty());
+      EXPECT_EQ(report[at++], location);
+    }
     if (c.platformError != 0) {
       ASSERT_FALSE(report.empty());
       EXPECT_EQ(report[at++], std::string("beamcorr: ") + std::strerror(c.platformError));

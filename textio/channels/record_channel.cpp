@@ -45,6 +45,7 @@ constexpr int kChannelCount = 100;
 constexpr auto kCloseWait = std::chrono::seconds(5);
 
 enum class Kind : std::uint8_t { diskFile, pipe, character, other };
+using Last = ReadPosition::Last;
 enum class State : std::uint8_t { unbound, bound, closed };
 
 struct Channel {
@@ -55,7 +56,10 @@ struct Channel {
   bool ownsFile = false;  // opened by connect; standard streams stay open
   bool canRead = false;
   bool canWrite = false;
-  bool standardInput = false;  // reads keep the stream positioned behind the last record
+  bool standardInput = false;  // reads standard input
+  // Standard input given to this channel alone (connectStandardStream): read
+  // in blocks to its end, nothing kept for a later reader.
+  bool wholeStream = false;
   Kind readKind = Kind::other;
   bool truncatePending = false;
   bool regularFile = false;
@@ -69,6 +73,12 @@ struct Channel {
   // Read-ahead: bytes [begin, end) wait; [begin, scanned) hold no LF.
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0, begin = 0, end = 0, scanned = 0;
+  // Where reading stands: records delivered (a lone Ctrl-Z included), how the
+  // last read ended and, after a record or an unfinished line, its bytes
+  // [recordStart, recordStop) in the buffer.
+  std::int64_t lines = 0;
+  Last last = Last::none;
+  std::size_t recordStart = 0, recordStop = 0;
   // The record plus CR LF as handed to the platform.
   std::unique_ptr<char[]> output;
   std::size_t outputCapacity = 0;
@@ -289,7 +299,7 @@ int keepError(Channel& c, int error, int failure) {
 // Standard input from a disk file: hand the waiting bytes back to the stream.
 void returnWaitingBytes(Channel& c) {
   std::size_t waiting = c.end - c.begin;
-  if (!c.standardInput || c.readKind != Kind::diskFile || waiting == 0) return;
+  if (!c.standardInput || c.wholeStream || c.readKind != Kind::diskFile || waiting == 0) return;
   if (os().lseek(c.readFd, -static_cast<off_t>(waiting), SEEK_CUR) < 0) return;
   c.end = c.scanned = c.begin;
 }
@@ -305,10 +315,15 @@ void returnWaitingBytes(Channel& c) {
     while (stop > start && data[stop - 1] == '\r') --stop;
   }
   if (c.standardInput) returnWaitingBytes(c);
+  ++c.lines;
+  c.recordStart = start;
+  c.recordStop = stop;
   if (stop - start == 1 && data[start] == '\x1a') {
+    c.last = Last::endOfFile;
     record = {};
     return kEndOfFile;
   }
+  c.last = Last::record;
   record = std::string_view(data + start, stop - start);
   return 0;
 }
@@ -345,13 +360,27 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
 
 namespace {
 
+int readFailed(Channel& c, int error) {
+  c.last = Last::readFailed;
+  return keepError(c, error, kReadError);
+}
+
+// The read-ahead buffer cannot grow: the line read so far is what the
+// location line of the report shows.
+int lineTooLong(Channel& c) {
+  c.last = Last::unfinished;
+  c.recordStart = c.begin;
+  c.recordStop = c.end;
+  return kNoBufferMemory;
+}
+
 // readRecord once the next record is not yet whole in the buffer (or the
 // channel is not ready for reading): binds, checks, reads from the platform.
 [[gnu::noinline]] int readFromPlatform(int channel, Channel& c, RecordMode mode, std::string_view& record,
                                        TableLock& lock) {
   if (c.state == State::unbound) bindOnFirstUse(channel, c);
-  if (c.state != State::bound || !c.canRead) return keepError(c, EBADF, kReadError);
-  if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return kNoBufferMemory;
+  if (c.state != State::bound || !c.canRead) return readFailed(c, EBADF);
+  if (!c.buffer && !grow(c.buffer, c.capacity, kReadAheadSize, 0, Growth::readAhead)) return lineTooLong(c);
 
   std::size_t start = 0, stop = 0;  // the record in the buffer, its LF excluded
   for (;;) {
@@ -372,11 +401,11 @@ namespace {
       c.begin = 0;
     }
     if (c.end == c.capacity && !grow(c.buffer, c.capacity, c.capacity * 2, c.end, Growth::readAhead))
-      return kNoBufferMemory;
+      return lineTooLong(c);
 
     // A pipe on standard input is read byte by byte, so nothing behind the
     // record is taken from the next reader of the stream.
-    std::size_t want = c.standardInput && c.readKind == Kind::pipe ? 1 : c.capacity - c.end;
+    std::size_t want = c.standardInput && !c.wholeStream && c.readKind == Kind::pipe ? 1 : c.capacity - c.end;
     c.positionKnown = false;  // a read moves the position that writes continue from
     int fd = c.readFd;
     char* into = c.buffer.get() + c.end;
@@ -384,12 +413,15 @@ namespace {
     ssize_t got = os().read(fd, into, want);
     int error = errno;
     lock.lock();
-    if (c.state != State::bound) return keepError(c, EBADF, kReadError);
+    if (c.state != State::bound) return readFailed(c, EBADF);
 
     if (got < 0 && error == EINTR) continue;
-    if (got < 0 && error != EPIPE) return keepError(c, error, kReadError);
+    if (got < 0 && error != EPIPE) return readFailed(c, error);
     if (got <= 0) {
-      if (c.end == c.begin) return kEndOfFile;
+      if (c.end == c.begin) {
+        c.last = Last::endOfFile;
+        return kEndOfFile;
+      }
       start = c.begin;
       stop = c.end;
       c.begin = c.scanned = c.end;
@@ -508,6 +540,29 @@ CloseResult closeAll() {
     c.readFd = c.writeFd = -1;
   }
   return result;
+}
+
+int connectStandardStream(int channel) {
+  TableLock lock(table().mutex);
+  Channel* slotted = slot(channel);
+  if (slotted == nullptr) return kOpenFailure;
+  Channel& c = *slotted;
+  closeQuietly(c);
+  c = Channel{};
+  const bool output = channel == kOutputChannel;
+  c.name = output ? "CONOUT$" : "CONIN$";
+  bindStream(c, output ? Reserved::standardOutput : Reserved::standardInput);
+  c.wholeStream = !output;
+  return 0;
+}
+
+ReadPosition channelReadPosition(int channel) {
+  const Channel* c = slot(channel);
+  if (c == nullptr) return {};
+  ReadPosition position{c->last, c->lines, {}};
+  if (c->last == Last::record || c->last == Last::unfinished)
+    position.text = std::string_view(c->buffer.get() + c->recordStart, c->recordStop - c->recordStart);
+  return position;
 }
 
 std::string_view channelName(int channel) {

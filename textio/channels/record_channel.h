@@ -83,6 +83,21 @@
 //   When another thread holds a record write for more than a few seconds, it
 //   leaves the files to the process exit and returns {0, 0}.
 //
+// connectStandardStream(channel)
+//   Binds channel 1 or 2 to the process's standard input, or channel 3 to its
+//   standard output, named "CONIN$" and "CONOUT$" as the console channels.
+//   Unlike CONIN$ given as a name, the channel is the stream's only reader
+//   and takes it to its end: it is read in blocks, a pipe too, and nothing is
+//   handed back. Returns 0.
+//
+// channelReadPosition(channel)
+//   Where the reading of a channel stands, for the location line of a fatal
+//   report: `line` records delivered so far (a lone Ctrl-Z counts as one),
+//   and how the last read ended: a record (its bytes in `text`, valid until
+//   the next read of the channel), end of file, a platform failure (39), or
+//   a line that did not fit in memory (98; `text` its bytes so far). Reads
+//   that handle their outcome are counted the same way.
+//
 // Channels 5 and 6 are bound by their first read or write and named "CONIN$"
 // and "CONOUT$". Every operating-system call goes through the seam of
 // textio/platform/platform.h, where tests inject failures.
@@ -113,7 +128,15 @@ struct CloseResult {
   int channel;  // the channel whose close failed
 };
 
+struct ReadPosition {
+  enum class Last : std::uint8_t { none, record, endOfFile, readFailed, unfinished };
+  Last last = Last::none;
+  std::int64_t line = 0;
+  std::string_view text;
+};
+
 int connect(int channel, std::string_view nameField, OpenStatus status = OpenStatus::openOrCreate);
+int connectStandardStream(int channel);
 int readRecord(int channel, RecordMode mode, std::string_view& record);
 int writeRecord(int channel, std::string_view record);
 int writeRecordInPlace(int channel, char* line, std::size_t length);
@@ -123,6 +146,7 @@ CloseResult closeAll();
 std::string_view channelName(int channel);
 // The platform error code (errno) kept by the channel's last failure 30, 38 or 39; 0 if none.
 int channelPlatformError(int channel);
+ReadPosition channelReadPosition(int channel);
 // Whether the channel reads the process's standard input (channel 5, CON, CONIN$).
 bool channelReadsStandardInput(int channel);
 

@@ -27,6 +27,7 @@
 #endif
 
 #include "textio/channels/record_channel.h"
+#include "textio/frame/detail/location_line.h"
 #include "textio/frame/detail/report_text.h"
 #include "textio/platform/platform.h"
 
@@ -114,6 +115,7 @@ bool memoryExhausted(int message) {
 void writeReport(int message, int channel, std::string_view word) {
   ReportText& report = reportSpace;
   report.clear();
+  detail::appendLocationLine(report, message, channel, word);
   int error = keepsPlatformError(message) ? channelPlatformError(channel) : 0;
   if (error != 0) {
     char text[256];
@@ -136,11 +138,14 @@ void reportEvent(const ConsoleEvent& event) {
   closeAll();
 }
 
-// A read of a terminal that has gone away fails with EIO, often before the
-// hang-up signal arrives: that failure is the window-CLOSE event.
+// A read of a terminal that has gone away fails with EIO, or meets end of
+// file, often before the hang-up signal arrives: that failure is the
+// window-CLOSE event. End of file is also what a typed end-of-input gives; a
+// terminal that has hung up no longer answers as a terminal, a live one does.
 bool terminalWentAway(int message, int channel) {
-  return message == kReadError && inputIsTerminal && channelPlatformError(channel) == EIO &&
-         channelReadsStandardInput(channel);
+  if (!inputIsTerminal || !channelReadsStandardInput(channel)) return false;
+  if (message == kReadError) return channelPlatformError(channel) == EIO;
+  return message == kEndOfFile && platform::current().isatty(STDIN_FILENO) != 1;
 }
 
 void handleConsoleEvents() {

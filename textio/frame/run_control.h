@@ -14,6 +14,7 @@
 //
 // fatalIoError(message, channel, fileName) never returns. It writes one report
 // to standard error in a single write, every line ending in LF:
+//   [a read of a file, report_location.h]  beamcorr: NAME:N: TEXT
 //   [for 30, 38, 39 with a kept errno]  beamcorr: <platform text of errno>
 //   beamcorr: severe (N): <message text, %d = channel, %s = fileName>
 //   <stack trace block>
@@ -34,8 +35,9 @@
 // usual status of an interrupted command, so an aborted run never looks like
 // a success). An event after the run's channels are closed at its normal end
 // changes nothing. Only one way of ending runs: a fatal report and an event
-// never both write. A read failure (39) with EIO on a channel that reads
-// standard input, when standard input was a terminal at start-up, is the
+// never both write. On a channel that reads standard input, when standard
+// input was a terminal at start-up, a read failure (39) with EIO, and end of
+// file (24) when standard input no longer answers as a terminal, are the
 // terminal going away: fatalIoError ends the run as window-CLOSE instead.
 //
 // This is the only unit that ends the process.

@@ -74,13 +74,20 @@ constexpr const IoMessage* findMessage(int number) {
 }
 
 namespace detail {
+// Compares numbers only: a pointer compared in a constant expression is not
+// constant under the sanitizers' instrumentation.
+constexpr bool hasMessage(int number) {
+  for (const IoMessage& m : kMessages)
+    if (m.number == number) return true;
+  return false;
+}
 constexpr bool everyNumberHasItsMessage() {
   constexpr int kNamed[] = {kPermissionDenied, kEndOfFile,      kCloseError,     kFileNotFound,
                             kOpenFailure,      kWriteError,     kReadError,      kNoMemory,
                             kNoSuchDevice,     kFileNameError,  kReadOnlyFile,   kSyntaxError,
                             kConversionError,  kRecordOverflow, kNoBufferMemory, kInterruptMessage};
   for (int number : kNamed)
-    if (findMessage(number) == nullptr) return false;
+    if (!hasMessage(number)) return false;
   return sizeof kNamed / sizeof kNamed[0] == sizeof kMessages / sizeof kMessages[0];
 }
 static_assert(everyNumberHasItsMessage(), "every failure number has exactly one message");

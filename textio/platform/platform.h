@@ -54,7 +54,8 @@
 //              else: the status stays the message number) and the texts of
 //              the command line to standard output and standard error.
 //   isatty     start-up: whether standard input is a terminal, for the
-//              hang-up rule.
+//              hang-up rule; asked again when a read of it meets end of
+//              file (a terminal that has hung up answers no).
 //   descriptorFlags, open, dup2, close
 //              start-up: a closed standard stream (descriptorFlags -1 with
 //              EBADF) is opened on /dev/null.
