@@ -227,40 +227,44 @@ template <const auto& Format>
 
 constexpr std::size_t kRowLength = [] {
   std::size_t length = 0;
-  for (const FieldEdit& edit : formats::kRow)
+  for (const FieldEdit& edit : formats::kRowEdits)
     if (edit.kind != Kind::scale) length += static_cast<std::size_t>(edit.width * edit.repeat);
   return length;
 }();
 
-bool isRow(FieldFormat format) {
-  return format.data() == formats::kRow.data() && format.size() == formats::kRow.size();
+// Hands a built record to the channel; any failure ends the run.
+void writeBuilt(int channel, const char* record, std::size_t length) {
+  if (const int failure = writeRecord(channel, std::string_view(record, length)); failure != 0)
+    fatalChannelError(failure, channel);
 }
 
 }  // namespace
 
 void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
-  if (isRow(format)) buildKnownRecord<formats::kRow>(items, out);
-  else buildRecord(format, items, out, SIZE_MAX);
+  buildRecord(format, items, out, SIZE_MAX);
+}
+
+void formatRecord(formats::Row, std::span<const OutputItem> items, char* out) {
+  buildKnownRecord<formats::kRowEdits>(items, out);
+}
+
+void writeFixed(int channel, formats::Row, std::span<const OutputItem> items) {
+  char line[kRowLength];
+  writeBuilt(channel, line, buildKnownRecord<formats::kRowEdits>(items, line));
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
   char local[1024];  // every record of the system fits here
-  static_assert(kRowLength <= sizeof local);
-  const std::size_t length =
-      isRow(format) ? buildKnownRecord<formats::kRow>(items, local) : buildRecord(format, items, local, sizeof local);
+  const std::size_t length = buildRecord(format, items, local, sizeof local);
+  if (length <= sizeof local) return writeBuilt(channel, local, length);
   std::string large;
-  char* record = local;
-  if (length > sizeof local) {
-    try {
-      large.resize(length);
-    } catch (const std::bad_alloc&) {
-      fatalChannelError(kRecordOverflow, channel);
-    }
-    record = large.data();
-    formatRecord(format, items, record);
+  try {
+    large.resize(length);
+  } catch (const std::bad_alloc&) {
+    fatalChannelError(kRecordOverflow, channel);
   }
-  if (const int failure = writeRecord(channel, std::string_view(record, length)); failure != 0)
-    fatalChannelError(failure, channel);
+  formatRecord(format, items, large.data());
+  writeBuilt(channel, large.data(), length);
 }
 
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,

@@ -90,7 +90,7 @@ using FieldFormat = std::span<const FieldEdit>;
 namespace formats {
 using K = FieldEdit::Kind;
 // (3I5, 3F15.4, 1P, 2G14.6, 0P, F12.4, F8.4): one 108-column reflection row.
-inline constexpr std::array<FieldEdit, 7> kRow{{
+inline constexpr std::array<FieldEdit, 7> kRowEdits{{
     {K::integer, 3, 5},
     {K::fixed, 3, 15, 4},
     {K::scale, 1, 0, 0, 1},
@@ -99,6 +99,15 @@ inline constexpr std::array<FieldEdit, 7> kRow{{
     {K::fixed, 1, 12, 4},
     {K::fixed, 1, 8, 4},
 }};
+// The row's list as a type of its own: writeFixed and formatRecord given kRow
+// build the row with code made for these edits, every width and digit count
+// a constant and no walk over the list. The same edits passed as a plain
+// FieldFormat (kRowEdits or a copy of it) take the general walk, which builds
+// the same record.
+struct Row {
+  constexpr operator FieldFormat() const { return kRowEdits; }
+};
+inline constexpr Row kRow{};
 inline constexpr std::array<FieldEdit, 1> kA512{{{K::character, 1, 512}}};
 inline constexpr std::array<FieldEdit, 1> kA{{{K::characterItemLength, 1, 0}}};
 inline constexpr std::array<FieldEdit, 1> kI10{{{K::integer, 1, 10}}};
@@ -133,8 +142,10 @@ struct InputItem {
 std::size_t recordLength(FieldFormat format, std::span<const OutputItem> items);
 // Builds that record into out (room for recordLength bytes), without a channel.
 void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out);
+void formatRecord(formats::Row row, std::span<const OutputItem> items, char* out);
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items);
+void writeFixed(int channel, formats::Row row, std::span<const OutputItem> items);
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,
               bool handlesEndOfFile);
 int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items);
