@@ -23,19 +23,22 @@ differences=0
 run_case() {
   local name=$1 folder=$2 reflections=$3 beam=$4 side
   for side in old new; do
-    rm -rf "$work/$side" && cp -r "$folder" "$work/$side"
+    # Both builds run in the same folder, so that the absolute names in
+    # their reports are the same; each side's results are moved aside after.
+    rm -rf "$work/run" "$work/$side" && cp -r "$folder" "$work/run"
     local binary=$old
     [ "$side" = new ] && binary=$new
-    (cd "$work/$side" && printf '%s\n%s\n%s\n' "$reflections" "$beam" out.fos | "$binary" >stdout 2>stderr;
+    (cd "$work/run" && printf '%s\n%s\n%s\n' "$reflections" "$beam" out.fos | "$binary" >stdout 2>stderr;
      echo $? >status) || true
     # The stack trace's addresses differ between two builds: compare the report lines only.
-    sed -i '/^Image  /,$d' "$work/$side/stderr"
+    sed -i '/^Image  /,$d' "$work/run/stderr"
+    mv "$work/run" "$work/$side"
   done
   cases=$((cases + 1))
   if ! diff -r "$work/old" "$work/new" >/dev/null; then
     differences=$((differences + 1))
     echo "DIFFERENT: $name"
-    diff -r "$work/old" "$work/new" | head -n 20
+    diff -r "$work/old" "$work/new" | head -n 20 || true
   fi
 }
 

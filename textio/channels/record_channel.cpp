@@ -328,15 +328,23 @@ void returnWaitingBytes(Channel& c) {
   return 0;
 }
 
+// The channel's slot emptied for a new connection (whatever it held closed),
+// or nullptr for a number without a slot. The caller holds the table lock.
+Channel* freshSlot(int channel) {
+  Channel* slotted = slot(channel);
+  if (slotted == nullptr) return nullptr;
+  closeQuietly(*slotted);
+  *slotted = Channel{};
+  return slotted;
+}
+
 }  // namespace
 
 int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
   TableLock lock(table().mutex);
-  Channel* slotted = slot(channel);
+  Channel* slotted = freshSlot(channel);
   if (slotted == nullptr) return kOpenFailure;
   Channel& c = *slotted;
-  closeQuietly(c);
-  c = Channel{};
 
   std::string prepared = detail::prepareName(nameField);
   c.name = prepared;
@@ -544,11 +552,9 @@ CloseResult closeAll() {
 
 int connectStandardStream(int channel) {
   TableLock lock(table().mutex);
-  Channel* slotted = slot(channel);
+  Channel* slotted = freshSlot(channel);
   if (slotted == nullptr) return kOpenFailure;
   Channel& c = *slotted;
-  closeQuietly(c);
-  c = Channel{};
   const bool output = channel == kOutputChannel;
   c.name = output ? "CONOUT$" : "CONIN$";
   bindStream(c, output ? Reserved::standardOutput : Reserved::standardInput);
