@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,9 +68,9 @@ TEST(DecimalOrder, FloorOfLog10TwoForEveryBinaryOrder) {
 }
 
 std::string digitsOf(const detail::ScaledDecimal& r) {
-  char text[detail::kMaxRoundedDigits];
+  char text[detail::kFieldSlack + detail::kMaxRoundedDigits];
   char* const end = text + sizeof text;
-  return std::string(r.writeHigh(0, end), end);
+  return std::string(r.writeDigits(1, end), end);
 }
 
 // Every case roundScaled answers in a lane gives the exact path's digits; the
@@ -107,10 +108,9 @@ TEST(ScaledDecimal, BothFormsWriteTheSameDigits) {
     EXPECT_EQ(asInteger.count(), asDigits.count());
     for (int k = 0; k <= 25; ++k) {
       char a[64], b[64];
-      EXPECT_EQ(std::string(asInteger.writeLow(k, a + 64), a + 64), std::string(asDigits.writeLow(k, b + 64), b + 64))
-          << n << " low " << k;
-      EXPECT_EQ(std::string(asInteger.writeHigh(k, a + 64), a + 64), std::string(asDigits.writeHigh(k, b + 64), b + 64))
-          << n << " high " << k;
+      EXPECT_EQ(std::string(asInteger.writeDigits(k, a + 64), a + 64),
+                std::string(asDigits.writeDigits(k, b + 64), b + 64))
+          << n << " digits " << k;
       if (k == 0) continue;
       EXPECT_EQ(std::string(asInteger.writeLeading(k, a + 64), a + 64),
                 std::string(asDigits.writeLeading(k, b + 64), b + 64))
@@ -137,6 +137,40 @@ TEST(DigitsBefore, LeadingZerosUpToTheMinimum) {
   for (const auto& c : cases) {
     char text[32];
     EXPECT_EQ(std::string(detail::digitsBefore(c.value, c.minimum, text + 32), text + 32), c.text);
+  }
+}
+
+// Every value below 10^8 through the word of eight digits: the lane
+// arithmetic and its two divisions by multiplication over their whole range.
+TEST(EightDigits, EveryValueBelowTenToTheEighth) {
+  char expected[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};  // v, counted up in decimal beside it
+  for (std::uint32_t v = 0; v < 100000000; ++v) {
+    const std::uint64_t word = detail::eightDigits(v);
+    if (std::memcmp(&word, expected, 8) != 0) FAIL() << v;
+    for (int k = 7; k >= 0 && ++expected[k] > '9'; --k) expected[k] = '0';
+  }
+}
+
+// The writers stay inside their field and the room in front of it.
+TEST(DigitsBefore, WritesNothingBeyondItsRoom) {
+  for (const std::uint64_t v : {0ull, 5ull, 12345678ull, 123456789ull, 18446744073709551615ull}) {
+    for (int minimum = 1; minimum <= 24; ++minimum) {
+      char buffer[64];
+      std::memset(buffer, '#', sizeof buffer);
+      char* const end = buffer + 56;
+      const char* start = detail::digitsBefore(v, minimum, end);
+      EXPECT_GE(start - detail::kFieldSlack, buffer);
+      for (const char* p = buffer; p < start - detail::kFieldSlack; ++p) EXPECT_EQ(*p, '#') << v << " " << minimum;
+      for (const char* p = end; p < buffer + sizeof buffer; ++p) EXPECT_EQ(*p, '#') << v << " " << minimum;
+    }
+  }
+  for (int gap = 0; gap <= 40; ++gap) {
+    char buffer[96];
+    std::memset(buffer, '#', sizeof buffer);
+    detail::blanksBetween(buffer + 40, buffer + 40 + gap);
+    EXPECT_EQ(std::string(buffer + 40, static_cast<std::size_t>(gap)), std::string(static_cast<std::size_t>(gap), ' '));
+    for (int k = 40 + gap; k < 96; ++k) EXPECT_EQ(buffer[k], '#') << gap;
+    for (int k = 0; k < 40 - detail::kFieldSlack; ++k) EXPECT_EQ(buffer[k], '#') << gap;
   }
 }
 

@@ -18,7 +18,7 @@ using Wide = unsigned __int128;
 
 // Writes the decimal digits of v (v > 0) to out; returns the count.
 int integerToDigits(Wide v, char* out) {
-  char text[ExactDecimal::kMaxIntegerDigits];
+  char text[kFieldSlack + ExactDecimal::kMaxIntegerDigits];  // room in front for the digit blocks
   char* const end = text + sizeof text;
   char* p = end;
   constexpr std::uint64_t kChunk = 10'000'000'000'000'000'000ULL;  // 10^19

@@ -45,8 +45,7 @@ inline constexpr int kMaxRoundedDigits = 39 + 255 + 1;
 
 // round(|x| * 10^places) as roundScaled gives it: the integer when it fits
 // 64 bits, else its decimal digits (most significant first, no leading
-// zeros) in the caller's buffer. The digits are numbered from the right: the
-// low k digits are those of the result modulo 10^k.
+// zeros) in the caller's buffer.
 class ScaledDecimal {
  public:
   static ScaledDecimal ofInteger(std::uint64_t n) { return ScaledDecimal(n, nullptr, digitCount(n)); }
@@ -55,34 +54,30 @@ class ScaledDecimal {
   // The number of digits (1 for zero).
   int count() const { return count_; }
 
-  // Writes the low k digits, with leading zeros where the result has fewer,
-  // so that they end just before `end`; returns where they start.
-  char* writeLow(int k, char* end) const {
-    if (k == 0) return end;
-    if (digits_ == nullptr) return digitsBefore(k < 20 ? integer_ % kPowersOfTen[k] : integer_, k, end);
-    const int shown = count_ < k ? count_ : k;
-    std::memcpy(end - shown, digits_ + (count_ - shown), static_cast<std::size_t>(shown));
-    std::memset(end - k, '0', static_cast<std::size_t>(k - shown));
-    return end - k;
-  }
-
-  // Writes the digits above the low k ("0" when there are none) so that they
-  // end just before `end`; returns where they start.
-  char* writeHigh(int k, char* end) const {
-    if (count_ <= k) {
-      *--end = '0';
-      return end;
+  // Writes all the digits, with leading zeros up to `minimum` digits, so
+  // that they end just before `end`; returns where they start. Like the
+  // digit writers (field_digits.h) it may cover kFieldSlack bytes in front.
+  char* writeDigits(int minimum, char* end) const {
+    char* const start = end - (count_ > minimum ? count_ : minimum);
+    if (digits_ == nullptr) {
+      digitBlocksBetween(integer_, start, end);
+      return start;
     }
-    if (digits_ == nullptr) return digitsBefore(integer_ / kPowersOfTen[k], 1, end);
-    std::memcpy(end - (count_ - k), digits_, static_cast<std::size_t>(count_ - k));
-    return end - (count_ - k);
+    std::memcpy(end - count_, digits_, static_cast<std::size_t>(count_));
+    std::memset(start, '0', static_cast<std::size_t>((end - count_) - start));
+    return start;
   }
 
   // Writes the first `keep` digits (all when there are fewer) so that they
   // end just before `end`; returns where they start.
   char* writeLeading(int keep, char* end) const {
-    if (count_ <= keep) return writeHigh(0, end);
-    return writeHigh(count_ - keep, end);
+    if (count_ <= keep) return writeDigits(1, end);
+    if (digits_ == nullptr) {
+      digitBlocksBetween(integer_ / kPowersOfTen[count_ - keep], end - keep, end);
+    } else {
+      std::memcpy(end - keep, digits_, static_cast<std::size_t>(keep));
+    }
+    return end - keep;
   }
 
  private:

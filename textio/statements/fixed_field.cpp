@@ -18,6 +18,7 @@
 
 namespace beamcorr::textio {
 namespace {
+using detail::kFieldSlack;
 
 using Kind = FieldEdit::Kind;
 
@@ -189,42 +190,61 @@ void writeKnownField(int scale, const OutputItem& item, char* out) {
   writeField(Edit, scale, item, out);
 }
 
-// One entry of an edit list known at compile time: its kind, widths and
-// repeat count are constants, so only the items' kinds are tested at run
-// time. Returns false when the items run out.
-template <FieldEdit Edit>
-bool buildEntry(std::span<const OutputItem> items, char* out, std::size_t& next, std::size_t& length, int& scale) {
-  if constexpr (Edit.kind == Kind::scale) {
-    scale = Edit.scale;
-  } else {
-    static_assert(Edit.kind != Kind::characterItemLength && Edit.width >= 0, "fixed widths only");
-    for (std::int32_t i = 0; i < Edit.repeat; ++i) {
-      if (next == items.size()) return false;
-      writeKnownField<Edit>(scale, items[next++], out + length);
-      length += static_cast<std::size_t>(Edit.width);
+// Where the fields of an edit list known at compile time stand: for entry
+// E, the column of its first field, the index of its first item and the
+// scale factor in force; `fields` and `length` for the whole list.
+template <const auto& Format>
+struct KnownLayout {
+  std::size_t column[Format.size()] = {};
+  std::size_t item[Format.size()] = {};
+  int scale[Format.size()] = {};
+  std::size_t fields = 0;
+  std::size_t length = 0;
+  constexpr KnownLayout() {
+    int inForce = 0;
+    for (std::size_t e = 0; e < Format.size(); ++e) {
+      const FieldEdit& edit = Format[e];
+      if (edit.kind == Kind::scale) inForce = edit.scale;
+      column[e] = length;
+      item[e] = fields;
+      scale[e] = inForce;
+      if (edit.kind == Kind::scale) continue;
+      fields += static_cast<std::size_t>(edit.repeat);
+      length += static_cast<std::size_t>(edit.repeat * edit.width);
     }
   }
-  return true;
+};
+
+// The fields of entry E, from its last to its first.
+template <const auto& Format, std::size_t E>
+void buildEntry(std::span<const OutputItem> items, char* out) {
+  constexpr FieldEdit kEdit = Format[E];
+  if constexpr (kEdit.kind != Kind::scale) {
+    static_assert(kEdit.kind != Kind::characterItemLength && kEdit.width >= 0, "fixed widths only");
+    constexpr KnownLayout<Format> kLayout;
+    for (std::int32_t i = kEdit.repeat - 1; i >= 0; --i)
+      writeKnownField<kEdit>(kLayout.scale[E], items[kLayout.item[E] + static_cast<std::size_t>(i)],
+                             out + kLayout.column[E] + static_cast<std::size_t>(i * kEdit.width));
+  }
 }
 
 // buildRecord for an edit list known at compile time whose fields all have
-// fixed widths, with room for all of them; the walk unrolls.
+// fixed widths, into `out` with kFieldSlack bytes of room in front. With an
+// item for every field the walk unrolls and runs from the last field to the
+// first, so that the room each field's writing may take in front of it is
+// covered by its left neighbour, and the first field's by the room in front
+// of the record. With fewer items the record ends early, as the general
+// walk builds it.
 template <const auto& Format>
 [[gnu::flatten]] std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
-  std::size_t next = 0;
-  std::size_t length = 0;
-  int scale = 0;
-  [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format[E]>(items, out, next, length, scale) && ...); }
+  constexpr KnownLayout<Format> kLayout;
+  if (items.size() < kLayout.fields) return buildRecord(Format, items, out, SIZE_MAX);
+  [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format, Format.size() - 1 - E>(items, out), ...); }
   (std::make_index_sequence<Format.size()>{});
-  return length;
+  return kLayout.length;
 }
 
-constexpr std::size_t kRowLength = [] {
-  std::size_t length = 0;
-  for (const FieldEdit& edit : formats::kRowEdits)
-    if (edit.kind != Kind::scale) length += static_cast<std::size_t>(edit.width * edit.repeat);
-  return length;
-}();
+constexpr std::size_t kRowLength = KnownLayout<formats::kRowEdits>().length;
 
 // Hands the record of `length` bytes built in `line` (room for two more) to
 // the channel; a failure is fatal.
@@ -239,7 +259,9 @@ void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* o
 }
 
 void formatRecord(formats::Row, std::span<const OutputItem> items, char* out) {
-  buildKnownRecord<formats::kRowEdits>(items, out);
+  char line[kFieldSlack + kRowLength];
+  const std::size_t length = buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack);
+  std::memcpy(out, line + kFieldSlack, length);
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
@@ -258,8 +280,8 @@ void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> ite
 }
 
 void writeFixed(int channel, formats::Row, std::span<const OutputItem> items) {
-  char line[kRowLength + 2];
-  writeBuilt(channel, line, buildKnownRecord<formats::kRowEdits>(items, line));
+  char line[kFieldSlack + kRowLength + 2];  // room in front of the fields, and for CR LF
+  writeBuilt(channel, line + kFieldSlack, buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack));
 }
 
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,
@@ -276,6 +298,13 @@ int readFixed(int channel, FieldFormat format, std::span<const InputItem> items,
     fatalChannelError(failure, channel);
   }
   return 0;
+}
+
+std::string_view readFixedLine(int channel, std::size_t width) {
+  std::string_view record;
+  if (const int failure = readRecord(channel, RecordMode::fixedField, record); failure != 0)
+    fatalChannelError(failure, channel);
+  return record.substr(0, width);
 }
 
 int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items) {

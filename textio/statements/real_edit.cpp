@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // real_edit.cpp - the real field edits Fw.d and Gw.d (fixed_field.h) for any
 // width and digit count, and the text of the special values. The edits
-// themselves are the inline layout of real_layout.h.
+// themselves are the inline layout of real_layout.h, run here in a buffer
+// with room in front of the field (field_digits.h).
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -33,14 +34,18 @@ void detail::writeSpecialValue(std::uint32_t bits, int width, char* out) {
 }
 
 void formatFixed(float value, int width, int digits, char* out) {
-  detail::writeFixedField(std::bit_cast<std::uint32_t>(value), width,
-                          std::clamp(digits, 0, detail::ExactDecimal::kMaxPlaces), out);
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const int places = std::clamp(digits, 0, detail::ExactDecimal::kMaxPlaces);
+  detail::writeWithoutSlack(out, width,
+                            [&](char* field, int columns) { detail::writeFixedField(bits, columns, places, field); });
 }
 
 void formatGeneral(float value, int width, int digits, int /*scale*/, char* out) {
   // The exponent branch rounds to d - E places with E down to -46.
-  detail::writeGeneralField(std::bit_cast<std::uint32_t>(value), width,
-                            std::clamp(digits, 1, detail::ExactDecimal::kMaxPlaces - 46), out);
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const int significant = std::clamp(digits, 1, detail::ExactDecimal::kMaxPlaces - 46);
+  detail::writeWithoutSlack(
+      out, width, [&](char* field, int columns) { detail::writeGeneralField(bits, columns, significant, field); });
 }
 
 }  // namespace beamcorr::textio

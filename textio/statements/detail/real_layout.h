@@ -20,6 +20,9 @@
 //   writeFixedField, writeGeneralField: the edits Fw.d and Gw.d under scale
 //     factor 1 as fixed_field.h describes them, special values, subnormals
 //     and zero included.
+// Like the digit writers (field_digits.h), every form writes its field from
+// the right and may cover kFieldSlack bytes in front of it; the standalone
+// edits of fixed_field.h build in a buffer of their own and copy the field.
 // Everything is inline, so the fields of an edit list known at compile time
 // (the row's) are straight-line code for their widths and places; only the
 // exact path of the rounding and the special values are calls. Integer
@@ -47,6 +50,21 @@ inline void fillAsterisks(char* out, int width) {
   if (width > 0) std::memset(out, '*', static_cast<std::size_t>(width));
 }
 
+// Moves the digits [first, point) one column to the left and puts the
+// point behind them; returns where they start now. A short run moves in one
+// sixteen-byte copy that may cover bytes in front of it (kFieldSlack).
+inline char* insertPoint(char* first, char* point) {
+  if (point - first <= 16) {
+    char moved[16];
+    std::memcpy(moved, point - 16, 16);
+    std::memcpy(point - 17, moved, 16);
+  } else {
+    std::memmove(first - 1, first, static_cast<std::size_t>(point - first));
+  }
+  point[-1] = '.';
+  return first - 1;
+}
+
 inline void fixedForm(std::uint32_t bits, bool negative, int width, int places, char* out) {
   const int sign = negative ? 1 : 0;
   // A magnitude of 2^23 or more (exponent field 150 on) has at least D + 1
@@ -63,9 +81,7 @@ inline void fixedForm(std::uint32_t bits, bool negative, int width, int places, 
     fillAsterisks(out, width);
     return;
   }
-  char* p = r.writeLow(places, out + width);
-  *--p = '.';
-  p = r.writeHigh(places, p);
+  char* p = insertPoint(r.writeDigits(places + 1, out + width), out + width - places);
   if (negative) *--p = '-';
   blanksBetween(out, p);
 }
@@ -90,9 +106,7 @@ inline void exponentForm(std::uint32_t bits, bool negative, int width, int digit
     }
   }
   char* const end = out + width - 4;  // "E+xx" follows the digits
-  char* p = r.writeLow(digits, end);
-  *--p = '.';
-  p = r.writeHigh(digits, p);
+  char* p = insertPoint(r.writeDigits(digits + 1, end), end - digits);
   const int magnitude = exponent < 0 ? -exponent : exponent;  // 45 at most
   end[0] = 'E';
   end[1] = exponent < 0 ? '-' : '+';
@@ -102,6 +116,15 @@ inline void exponentForm(std::uint32_t bits, bool negative, int width, int digit
   blanksBetween(out, p);
 }
 
+// The runs the decade rule compares the leading digits with.
+inline constexpr struct DecadeRuns {
+  char nines[kMaxRoundedDigits];
+  char zeros[kMaxRoundedDigits];
+  constexpr DecadeRuns() : nines(), zeros() {
+    for (int i = 0; i < kMaxRoundedDigits; ++i) nines[i] = '9', zeros[i] = '0';
+  }
+} kDecadeRuns;
+
 inline int generalDecade(std::uint32_t bits, int digits) {
   const int places = digits + 3;
   char buffer[kMaxRoundedDigits];
@@ -109,13 +132,11 @@ inline int generalDecade(std::uint32_t bits, int digits) {
   // m = count - places lies in -1..d for a count from d + 2 to 2d + 3.
   if (r.count() < digits + 2 || r.count() > 2 * digits + 3) return -1;
   const int m = r.count() - places;
-  char leading[kMaxRoundedDigits];  // the digits the rule reads: the first d + 2
+  char leading[kFieldSlack + kMaxRoundedDigits];  // the digits the rule reads: the first d + 2
   const char* const first = r.writeLeading(digits + 2, leading + sizeof leading);
-  const bool nines = std::all_of(first, first + digits, [](char c) { return c == '9'; });
-  if (nines && first[digits] >= '5') return m == digits ? -1 : m + 1;
-  const bool oneThenZeros =
-      first[0] == '1' && std::all_of(first + 1, first + digits + 1, [](char c) { return c == '0'; });
-  if (oneThenZeros && first[digits + 1] <= '4') return m - 1;
+  const auto size = static_cast<std::size_t>(digits);
+  if (std::memcmp(first, kDecadeRuns.nines, size) == 0 && first[digits] >= '5') return m == digits ? -1 : m + 1;
+  if (first[0] == '1' && std::memcmp(first + 1, kDecadeRuns.zeros, size) == 0 && first[digits + 1] <= '4') return m - 1;
   return m;
 }
 
@@ -133,8 +154,10 @@ inline void writeGeneralField(std::uint32_t bits, int width, int digits, char* o
   const bool negative = (bits & kSignBit) != 0 && !zero;
   const int decade = zero ? 1 : generalDecade(bits, digits);  // zero: one place fewer, no sign
   if (decade < 0) return exponentForm(bits, negative, width, digits, out);
-  fixedForm(bits, negative, width - kTrailingBlanks, digits - decade, out);
-  if (width > 0) blanksBetween(out + std::max(width - kTrailingBlanks, 0), out + width);
+  // The blanks first: the fixed form then covers whatever their store put in front of them.
+  const int fixedWidth = std::max(width - kTrailingBlanks, 0);
+  blanksBetween(out + fixedWidth, out + width);
+  fixedForm(bits, negative, fixedWidth, digits - decade, out);
 }
 
 }  // namespace beamcorr::textio::detail
