@@ -77,7 +77,7 @@ int convertSpecial(std::string_view text, float& item) {
 
 }  // namespace
 
-int convertIntegerExactly(const NumberToken& token, const char* text, std::int32_t& item) {
+int convertIntegerExactly(const NumberToken token, const char* text, std::int32_t& item) {
   if (token.kind == NumberToken::Kind::integer && isDigitsOnly(token)) {
     const std::uint64_t magnitude = integerMagnitude(token, text);
     if (magnitude <= kInt32Limit - (token.negative ? 0 : 1)) {
@@ -98,7 +98,7 @@ int convertIntegerExactly(const NumberToken& token, const char* text, std::int32
   return kConversionError;
 }
 
-int convertRealExactly(const NumberToken& token, const char* text, float& item) {
+int convertRealExactly(const NumberToken token, const char* text, float& item) {
   if (token.kind == NumberToken::Kind::special) return convertSpecial(std::string_view(text, token.length), item);
   if (token.malformed) {
     item = 0.0f;

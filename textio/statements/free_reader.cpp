@@ -17,11 +17,11 @@ bool isLogicalLetter(char c) { return c == 'T' || c == 't' || c == 'F' || c == '
 // typed with it as the path separator.
 bool endsUndelimited(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ',' || c == '\0'; }
 
-[[gnu::always_inline]] inline int convert(const NumberToken& token, const char* text, std::int32_t& item) {
-  return convertInteger(token, text, item);
+int convertExactly(const NumberToken& token, const char* text, std::int32_t& item) {
+  return convertIntegerExactly(token, text, item);
 }
-[[gnu::always_inline]] inline int convert(const NumberToken& token, const char* text, float& item) {
-  return convertReal(token, text, item);
+int convertExactly(const NumberToken& token, const char* text, float& item) {
+  return convertRealExactly(token, text, item);
 }
 
 // The count of r*c or r*: the scanner stops every value at an asterisk and
@@ -32,6 +32,73 @@ bool isRepeatCount(const NumberToken& token, const char* text) {
 }
 
 }  // namespace
+
+// The elements of a numeric item, one value each. The inner loop takes the
+// values of the common shape after spaces, with the cursor in a register;
+// everything else leaves it for the token scanned on (`other`) or the general
+// rules.
+template <typename Element>
+[[gnu::always_inline]] inline int Reader::numbers(Element* element, Element* const last) {
+  constexpr Kind kind = std::is_same_v<Element, float> ? Kind::real : Kind::integer;
+  const char* const end = end_;
+  while (element != last) {
+    if (slash_) return 0;
+    if (repeatLeft_ == 0) {
+      const char* p = at_;
+      NumberToken other;
+      for (;;) {
+        while (p != end && *p == ' ') ++p;
+        if (p == end) break;
+        const char* const value = p;
+        // The fast conversion stays with the token in registers; the exact
+        // one takes a copy in `other`.
+        bool exactly = false;
+        const bool common = scanNumber(
+            value, end,
+            [&](const NumberToken& token) {
+              p = value + token.length;
+              if (!convertFast(token, *element)) {
+                other = token;
+                exactly = true;
+              }
+            },
+            other);
+        if (!common) break;
+        last_ = Last::value;
+        if (exactly) {
+          if (int e = convertExactly(other, value, *element)) {
+            at_ = p;
+            return e;
+          }
+        }
+        if (++element == last) {
+          at_ = p;
+          return 0;
+        }
+      }
+      at_ = p;
+      if (p != end) {
+        if (other.error == 0 && !other.atAsterisk) {
+          last_ = Last::value;
+          at_ = p + other.length;
+          if (!convertFast(other, *element))
+            if (int e = convertExactly(other, p, *element)) return e;
+          ++element;
+          continue;
+        }
+        if (!isBlank(*p) && *p != ',' && *p != '/') {
+          last_ = Last::value;
+          if (int e = valueAt(kind, element, 0, other)) return e;
+          ++element;
+          continue;
+        }
+      }
+    }
+    if (int e = serve(kind, element, 0)) return e;
+    ++element;
+  }
+  return 0;
+}
 
 int Reader::run(std::span<const FreeItem> items) {
   for (const FreeItem& item : items) {
@@ -52,36 +119,6 @@ int Reader::run(std::span<const FreeItem> items) {
       }
     }
     if (error != 0) return error;
-  }
-  return 0;
-}
-
-// The elements of a numeric item, one value each.
-template <typename Element>
-int Reader::numbers(Element* element, Element* const last) {
-  constexpr Kind kind = std::is_same_v<Element, float> ? Kind::real : Kind::integer;
-  for (; element != last; ++element) {
-    if (slash_) return 0;
-    if (repeatLeft_ == 0) {
-      const char* p = at_;
-      while (p != end_ && *p == ' ') ++p;
-      at_ = p;
-      if (p != end_) {
-        const NumberToken token = scanNumber(p, end_);
-        if (token.error == 0 && !token.atAsterisk) {
-          last_ = Last::value;
-          at_ = p + token.length;
-          if (int e = convert(token, p, *element)) return e;
-          continue;
-        }
-        if (!isBlank(*p) && *p != ',' && *p != '/') {
-          last_ = Last::value;
-          if (int e = valueAt(kind, element, 0, token)) return e;
-          continue;
-        }
-      }
-    }
-    if (int e = serve(kind, element, 0)) return e;
   }
   return 0;
 }
@@ -128,7 +165,7 @@ int Reader::fetch() {
 // item not a slash), scanned as `token`.
 int Reader::valueAt(Kind kind, void* target, std::size_t length, const NumberToken& token) {
   if (isRepeatCount(token, at_)) return repeat(token, kind, target, length);
-  Value value;
+  Value value{};
   if (int e = scanValue(kind, target, token, value)) return e;
   return assign(kind, target, length, value);
 }

@@ -54,27 +54,32 @@ inline std::uint64_t integerMagnitude(const NumberToken& token, const char* text
 }
 
 // The exact stage.
-int convertIntegerExactly(const NumberToken& token, const char* text, std::int32_t& item);
-int convertRealExactly(const NumberToken& token, const char* text, float& item);
+// The exact stage. The token is taken by value, so that the fast stage's
+// token never needs an address.
+int convertIntegerExactly(NumberToken token, const char* text, std::int32_t& item);
+int convertRealExactly(NumberToken token, const char* text, float& item);
 
-[[gnu::always_inline]] inline int convertInteger(const NumberToken& token, const char* text, std::int32_t& item) {
-  if (token.exact && isDigitsOnly(token) && token.significand <= kInt32Limit - (token.negative ? 0 : 1)) {
-    const auto magnitude = static_cast<std::int64_t>(token.significand);
-    item = static_cast<std::int32_t>(token.negative ? -magnitude : magnitude);
-    return 0;
-  }
-  return convertIntegerExactly(token, text, item);
+// The fast stage: stores the item and returns true when it decides.
+[[gnu::always_inline]] inline bool convertFast(const NumberToken& token, std::int32_t& item) {
+  if (!token.exact || !isDigitsOnly(token) || token.significand > kInt32Limit - (token.negative ? 0 : 1)) return false;
+  const auto magnitude = static_cast<std::int64_t>(token.significand);
+  item = static_cast<std::int32_t>(token.negative ? -magnitude : magnitude);
+  return true;
+}
+[[gnu::always_inline]] inline bool convertFast(const NumberToken& token, float& item) {
+  float magnitude = 0.0f;
+  if (!token.exact || (token.significand != 0 && !fastBinary32(token.significand, token.exponent10, magnitude)))
+    return false;
+  item = token.negative ? -magnitude : magnitude;
+  return true;
 }
 
-[[gnu::always_inline]] inline int convertReal(const NumberToken& token, const char* text, float& item) {
-  if (token.exact) {
-    float magnitude = 0.0f;
-    if (token.significand == 0 || fastBinary32(token.significand, token.exponent10, magnitude)) {
-      item = token.negative ? -magnitude : magnitude;
-      return 0;
-    }
-  }
-  return convertRealExactly(token, text, item);
+// Both stages.
+inline int convertInteger(const NumberToken& token, const char* text, std::int32_t& item) {
+  return convertFast(token, item) ? 0 : convertIntegerExactly(token, text, item);
+}
+inline int convertReal(const NumberToken& token, const char* text, float& item) {
+  return convertFast(token, item) ? 0 : convertRealExactly(token, text, item);
 }
 
 }  // namespace beamcorr::textio::detail

@@ -101,7 +101,13 @@ NumberToken continueNumber(const char* begin, const char* end, const char* p, co
   return end - p > room ? p + room : end;
 }
 
-[[gnu::always_inline]] inline NumberToken scanNumber(const char* const begin, const char* const end) {
+// Scans the value at begin. A value of the common shape is handed to
+// `common` as a token of its own, which stays in registers when everything is
+// inlined, and true is returned; any other value is scanned on by
+// continueNumber into `other`, and false is returned.
+template <typename Common>
+[[gnu::always_inline]] inline bool scanNumber(const char* const begin, const char* const end, Common&& common,
+                                              NumberToken& other) {
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
   std::uint64_t significand = 0;
@@ -113,8 +119,10 @@ NumberToken continueNumber(const char* begin, const char* end, const char* p, co
     p = digitRun(p + 1, digitBound(p + 1, end, kExactDigits - (integerEnd - digits)), significand);
   }
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
-  if ((p != end && *p != ' ') || (integerEnd == digits && fraction == 0))
-    return continueNumber(begin, end, p, integerEnd, point, significand);
+  if ((p != end && *p != ' ') || (integerEnd == digits && fraction == 0)) {
+    other = continueNumber(begin, end, p, integerEnd, point, significand);
+    return false;
+  }
   const auto length = static_cast<std::uint32_t>(p - begin);
   NumberToken token;
   token.length = length;
@@ -128,6 +136,14 @@ NumberToken continueNumber(const char* begin, const char* end, const char* p, co
   token.atAsterisk = false;
   token.significand = significand;
   token.exponent10 = -fraction;
+  common(static_cast<const NumberToken&>(token));
+  return true;
+}
+
+// The token of the value at begin, whatever its shape.
+inline NumberToken scanNumber(const char* const begin, const char* const end) {
+  NumberToken token;
+  scanNumber(begin, end, [&token](const NumberToken& common) { token = common; }, token);
   return token;
 }
 
