@@ -17,6 +17,11 @@ bool isLogicalLetter(char c) { return c == 'T' || c == 't' || c == 'F' || c == '
 // typed with it as the path separator.
 bool endsUndelimited(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ',' || c == '\0'; }
 
+void* elementAt(const FreeItem& item, std::size_t index) {
+  if (item.kind == FreeItem::Kind::integer) return static_cast<std::int32_t*>(item.target) + index;
+  return static_cast<float*>(item.target) + index;
+}
+
 int convertExactly(const NumberToken& token, const char* text, std::int32_t& item) {
   return convertIntegerExactly(token, text, item);
 }
@@ -33,94 +38,116 @@ bool isRepeatCount(const NumberToken& token, const char* text) {
 
 }  // namespace
 
-// The elements of a numeric item, one value each. The inner loop takes the
-// values of the common shape after spaces, with the cursor in a register;
-// everything else leaves it for the token scanned on (`other`) or the general
-// rules.
-template <typename Element>
-[[gnu::always_inline]] inline int Reader::numbers(Element* element, Element* const last) {
-  constexpr Kind kind = std::is_same_v<Element, float> ? Kind::real : Kind::integer;
+// The inner loop: serves the elements of one numeric item from element
+// `done` on while their values, after spaces, have the common shape, with the
+// cursor `p` in a register. Returns 0 when every element is served, the error
+// of a conversion, or kNotPlain with `done` the element it stopped at and `p`
+// on the end of the record or on the value scanned into `other`.
+template <bool Guarded, typename Element>
+[[gnu::always_inline]] inline int Reader::plainElements(const char*& p, Element* const first, std::size_t count,
+                                                        std::size_t& done, NumberToken& other) {
+  Element* element = first + done;
+  Element* const last = first + count;
+  if (element == last) return 0;
   const char* const end = end_;
-  while (element != last) {
-    if (slash_) return 0;
-    if (repeatLeft_ == 0) {
-      const char* p = at_;
-      NumberToken other;
-      for (;;) {
-        while (p != end && *p == ' ') ++p;
-        if (p == end) break;
-        const char* const value = p;
-        // The fast conversion stays with the token in registers; the exact
-        // one takes a copy in `other`.
-        bool exactly = false;
-        const bool common = scanNumber(
-            value, end,
-            [&](const NumberToken& token) {
-              p = value + token.length;
-              if (!convertFast(token, *element)) {
-                other = token;
-                exactly = true;
-              }
-            },
-            other);
-        if (!common) break;
-        last_ = Last::value;
-        if (exactly) {
-          if (int e = convertExactly(other, value, *element)) {
-            at_ = p;
-            return e;
+  for (;;) {
+    while (p != end && *p == ' ') ++p;
+    if (p == end) break;
+    const char* const value = p;
+    // The fast conversion stays with the token in registers; the exact one
+    // takes a copy in `other`.
+    bool exactly = false;
+    const bool common = scanNumber<Guarded>(
+        value, end,
+        [&](const NumberToken& token) {
+          p = value + token.length;
+          if (!convertFast(token, *element)) {
+            other = token;
+            exactly = true;
           }
-        }
-        if (++element == last) {
-          at_ = p;
-          return 0;
-        }
-      }
-      at_ = p;
-      if (p != end) {
-        if (other.error == 0 && !other.atAsterisk) {
-          last_ = Last::value;
-          at_ = p + other.length;
-          if (!convertFast(other, *element))
-            if (int e = convertExactly(other, p, *element)) return e;
-          ++element;
-          continue;
-        }
-        if (!isBlank(*p) && *p != ',' && *p != '/') {
-          last_ = Last::value;
-          if (int e = valueAt(kind, element, 0, other)) return e;
-          ++element;
-          continue;
-        }
-      }
+        },
+        other);
+    if (!common) break;
+    if (exactly)
+      if (int e = convertExactly(other, value, *element)) return e;
+    if (++element == last) {
+      last_ = Last::value;
+      return 0;
     }
-    if (int e = serve(kind, element, 0)) return e;
-    ++element;
+  }
+  if (element != first + done) last_ = Last::value;  // a value was served before the stop
+  done = static_cast<std::size_t>(element - first);
+  return kNotPlain;
+}
+
+// The inner loop over the numeric items from `item` on. Returns 0 when every
+// item is served, the error of a conversion, or kNotPlain where an element
+// needs more than the common path (or at a character item).
+template <bool Guarded>
+[[gnu::always_inline]] inline int Reader::plainItems(const char*& p, const FreeItem*& item, const FreeItem* const end,
+                                                     std::size_t& done, NumberToken& other) {
+  for (; item != end; ++item, done = 0) {
+    int stop = kNotPlain;
+    if (item->kind == Kind::integer)
+      stop = plainElements<Guarded>(p, static_cast<std::int32_t*>(item->target), item->count, done, other);
+    else if (item->kind == Kind::real)
+      stop = plainElements<Guarded>(p, static_cast<float*>(item->target), item->count, done, other);
+    if (stop != 0) return stop;
   }
   return 0;
 }
 
 int Reader::run(std::span<const FreeItem> items) {
-  for (const FreeItem& item : items) {
-    int error = 0;
-    switch (item.kind) {
-      case Kind::character:
-        error = serve(Kind::character, item.target, item.count);
-        break;
-      case Kind::integer: {
-        auto* const first = static_cast<std::int32_t*>(item.target);
-        error = numbers(first, first + item.count);
-        break;
-      }
-      case Kind::real: {
-        auto* const first = static_cast<float*>(item.target);
-        error = numbers(first, first + item.count);
-        break;
-      }
+  const FreeItem* item = items.data();
+  const FreeItem* const end = item + items.size();
+  std::size_t done = 0;  // the elements of *item already served
+  while (item != end) {
+    const Kind kind = item->kind;
+    if (kind == Kind::character) {
+      if (int e = serve(kind, item->target, item->count)) return e;
+      ++item;
+      continue;
     }
-    if (error != 0) return error;
+    if (done == item->count) {
+      ++item;
+      done = 0;
+      continue;
+    }
+    if (!slash_ && repeatLeft_ == 0) {
+      NumberToken other;
+      const char* p = at_;
+      const int stop = p != end_ && end_[-1] == ' ' ? plainItems<true>(p, item, end, done, other)
+                                                    : plainItems<false>(p, item, end, done, other);
+      at_ = p;
+      if (stop != kNotPlain) return stop;
+      if (item->kind == Kind::character) continue;
+      if (int e = otherValue(item->kind, elementAt(*item, done), other)) return e;
+    } else {
+      if (int e = serve(kind, elementAt(*item, done), 0)) return e;
+    }
+    ++done;
   }
   return 0;
+}
+
+// The element at which the inner loop stopped, the cursor on the end of the
+// record or on the value scanned into `token`.
+int Reader::otherValue(Kind kind, void* target, const NumberToken& token) {
+  if (at_ != end_) {
+    if (token.error == 0 && !token.atAsterisk) {
+      last_ = Last::value;
+      const char* const text = at_;
+      at_ += token.length;
+      if (kind == Kind::integer) return convertInteger(token, text, *static_cast<std::int32_t*>(target));
+      return convertReal(token, text, *static_cast<float*>(target));
+    }
+    const char c = *at_;
+    if (!isBlank(c) && c != ',' && c != '/') {
+      last_ = Last::value;
+      return valueAt(kind, target, 0, token);
+    }
+  }
+  return serve(kind, target, 0);
 }
 
 // One item, or one element of a numeric item, by the general rules.

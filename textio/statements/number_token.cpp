@@ -39,7 +39,7 @@ enum class Phase : std::uint8_t { mantissa, letter, exponentSign, exponentDigits
 }  // namespace
 
 NumberToken continueNumber(const char* const begin, const char* const end, const char* p, const char* integerEnd,
-                           const char* point, std::uint64_t significand) {
+                           const char* point, std::uint64_t significand, bool exact) {
   NumberToken token{};
   token.negative = *begin == '-';
   const char* const digits = begin + (isSign(*begin) ? 1 : 0);
@@ -57,7 +57,6 @@ NumberToken continueNumber(const char* const begin, const char* const end, const
   bool digitSinceSign = mantissaDigits > 0;
   // The grammar's state and the number.
   Phase phase = Phase::mantissa;
-  bool exact = true;
   const char* mantissaEnd = nullptr;
   std::uint64_t exponent = 0;
   bool negativeExponent = false;

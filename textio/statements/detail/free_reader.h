@@ -61,8 +61,13 @@ class Reader {
   // Blanks between values: space, tab, LF, and CR in channel records only.
   bool isBlank(char c) const { return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && fromChannel_); }
 
-  template <typename Element>
-  int numbers(Element* element, Element* last);
+  // The inner loop's answer when it stops short of an error or the last element.
+  static constexpr int kNotPlain = -1;
+  template <bool Guarded, typename Element>
+  int plainElements(const char*& p, Element* first, std::size_t count, std::size_t& done, NumberToken& other);
+  template <bool Guarded>
+  int plainItems(const char*& p, const FreeItem*& item, const FreeItem* end, std::size_t& done, NumberToken& other);
+  int otherValue(Kind kind, void* target, const NumberToken& token);
   int serve(Kind kind, void* target, std::size_t length);
   int fetch();
   int valueAt(Kind kind, void* target, std::size_t length, const NumberToken& token);

@@ -67,9 +67,11 @@ inline char folded(char c) { return static_cast<char>(c | 0x20); }
 inline bool isExponentLetter(char c) { return folded(c) == 'e' || folded(c) == 'd' || folded(c) == 'q'; }
 
 // The digit loop: accumulates the digits from p on (modulo 2^64) while p !=
-// stop; returns where they stop.
+// stop; returns where they stop. Unbounded: a character that is no digit is
+// known to stand before stop, so the loop does not test for it.
+template <bool Unbounded = false>
 [[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value) {
-  for (; p != stop; ++p) {
+  for (; Unbounded || p != stop; ++p) {
     const unsigned digit = digitValue(*p);
     if (digit >= 10) break;
     value = value * 10 + digit;
@@ -92,10 +94,10 @@ inline const char* cappedDigits(const char* p, const char* const end, std::uint6
 
 // The scan beyond the common shape, from p on: [begin, p) holds an optional
 // sign, the integer digits up to integerEnd, and when point is not null a
-// point there and fraction digits, their value (at most 19 digits) in
-// significand.
+// point there and fraction digits; their value is in significand when exact
+// (at most 19 digits).
 NumberToken continueNumber(const char* begin, const char* end, const char* p, const char* integerEnd, const char* point,
-                           std::uint64_t significand);
+                           std::uint64_t significand, bool exact);
 
 [[gnu::always_inline]] inline const char* digitBound(const char* p, const char* end, std::ptrdiff_t room) {
   return end - p > room ? p + room : end;
@@ -105,22 +107,31 @@ NumberToken continueNumber(const char* begin, const char* end, const char* p, co
 // `common` as a token of its own, which stays in registers when everything is
 // inlined, and true is returned; any other value is scanned on by
 // continueNumber into `other`, and false is returned.
-template <typename Common>
+//
+// Guarded: the last character before `end` is a space, as in a record padded
+// with blanks. A space ends every part of a value, so no part tests for
+// `end`, and the count of digits is checked once, after them.
+template <bool Guarded = false, typename Common>
 [[gnu::always_inline]] inline bool scanNumber(const char* const begin, const char* const end, Common&& common,
                                               NumberToken& other) {
+  const auto bound = [end](const char* from, std::ptrdiff_t room) {
+    return Guarded ? end : digitBound(from, end, room);
+  };
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
   std::uint64_t significand = 0;
-  const char* p = digitRun(digits, digitBound(digits, end, kExactDigits), significand);
+  const char* p = digitRun<Guarded>(digits, bound(digits, kExactDigits), significand);
   const char* const integerEnd = p;
   const char* point = nullptr;
-  if (p != end && *p == '.') {
+  if ((Guarded || p != end) && *p == '.') {
     point = p;
-    p = digitRun(p + 1, digitBound(p + 1, end, kExactDigits - (integerEnd - digits)), significand);
+    p = digitRun<Guarded>(p + 1, bound(p + 1, kExactDigits - (integerEnd - digits)), significand);
   }
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
-  if ((p != end && *p != ' ') || (integerEnd == digits && fraction == 0)) {
-    other = continueNumber(begin, end, p, integerEnd, point, significand);
+  const std::ptrdiff_t count = (integerEnd - digits) + fraction;
+  const bool exact = !Guarded || count <= kExactDigits;
+  if (((Guarded || p != end) && *p != ' ') || count == 0 || !exact) {
+    other = continueNumber(begin, end, p, integerEnd, point, significand, exact);
     return false;
   }
   const auto length = static_cast<std::uint32_t>(p - begin);
@@ -143,7 +154,8 @@ template <typename Common>
 // The token of the value at begin, whatever its shape.
 inline NumberToken scanNumber(const char* const begin, const char* const end) {
   NumberToken token;
-  scanNumber(begin, end, [&token](const NumberToken& common) { token = common; }, token);
+  scanNumber(
+      begin, end, [&token](const NumberToken& common) { token = common; }, token);
   return token;
 }
 
