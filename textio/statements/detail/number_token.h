@@ -123,17 +123,22 @@ template <bool Guarded = false, typename Common>
   const char* p = digitRun<Guarded>(digits, bound(digits, kExactDigits), significand);
   const char* const integerEnd = p;
   const char* point = nullptr;
-  if ((Guarded || p != end) && *p == '.') {
+  // The character that stopped a run is compared by its digit value, which
+  // the digit loop already holds.
+  if ((Guarded || p != end) && digitValue(*p) == digitValue('.')) {
     point = p;
     p = digitRun<Guarded>(p + 1, bound(p + 1, kExactDigits - (integerEnd - digits)), significand);
   }
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
   const std::ptrdiff_t count = (integerEnd - digits) + fraction;
   const bool exact = !Guarded || count <= kExactDigits;
-  if (((Guarded || p != end) && *p != ' ') || count == 0 || !exact) {
+  if (((Guarded || p != end) && digitValue(*p) != digitValue(' ')) || count == 0 || !exact) {
     other = continueNumber(begin, end, p, integerEnd, point, significand, exact);
     return false;
   }
+  // Either way a value of the common shape has 1 to 19 digits: said here so
+  // that the fast conversion needs no test of its exponent's range.
+  if (fraction < 0 || fraction > kExactDigits) __builtin_unreachable();
   const auto length = static_cast<std::uint32_t>(p - begin);
   NumberToken token;
   token.length = length;
