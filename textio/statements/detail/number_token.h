@@ -28,11 +28,13 @@
 // grammar ("1+2.5", "1E5+3", ".+5") is malformed.
 //
 // How: the common shape, [sign] digits [. digits] ended by a space or `end`,
-// is read inline with the token in registers; each run of digits is read up
-// to a bound computed once (the end of the record, or the 19th digit), so the
-// record's end is not tested apart from the digits. Anything else (exponents,
-// other terminators, long mantissas, specials, errors) falls to continueNumber,
-// the colder rest of the same scan, which carries on from where it stands.
+// is read inline with the token in registers. Each run of digits is read to
+// its end, and the count of digits (at most 19 for an exact significand) is
+// checked once, after the mantissa; in a record that ends in a space no part
+// of a value tests for the record's end at all. Anything else (exponents,
+// other terminators, long mantissas, specials, errors) falls to
+// continueNumber, the colder rest of the same scan, which carries on from
+// where it stands.
 #pragma once
 
 #include <cstddef>
@@ -110,28 +112,25 @@ NumberToken continueNumber(const char* begin, const char* end, const char* p, co
 //
 // Guarded: the last character before `end` is a space, as in a record padded
 // with blanks. A space ends every part of a value, so no part tests for
-// `end`, and the count of digits is checked once, after them.
+// `end`.
 template <bool Guarded = false, typename Common>
 [[gnu::always_inline]] inline bool scanNumber(const char* const begin, const char* const end, Common&& common,
                                               NumberToken& other) {
-  const auto bound = [end](const char* from, std::ptrdiff_t room) {
-    return Guarded ? end : digitBound(from, end, room);
-  };
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
   std::uint64_t significand = 0;
-  const char* p = digitRun<Guarded>(digits, bound(digits, kExactDigits), significand);
+  const char* p = digitRun<Guarded>(digits, end, significand);
   const char* const integerEnd = p;
   const char* point = nullptr;
   // The character that stopped a run is compared by its digit value, which
   // the digit loop already holds.
   if ((Guarded || p != end) && digitValue(*p) == digitValue('.')) {
     point = p;
-    p = digitRun<Guarded>(p + 1, bound(p + 1, kExactDigits - (integerEnd - digits)), significand);
+    p = digitRun<Guarded>(p + 1, end, significand);
   }
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
   const std::ptrdiff_t count = (integerEnd - digits) + fraction;
-  const bool exact = !Guarded || count <= kExactDigits;
+  const bool exact = count <= kExactDigits;
   if (((Guarded || p != end) && digitValue(*p) != digitValue(' ')) || count == 0 || !exact) {
     other = continueNumber(begin, end, p, integerEnd, point, significand, exact);
     return false;
