@@ -103,7 +103,7 @@ int Reader::run(std::span<const FreeItem> items) {
       continue;
     }
     if (!slash_ && repeatLeft_ == 0) {
-      NumberToken other;
+      NumberToken other{};  // written by the scan that stops the inner loop, if any
       const char* p = at_;
       const int stop = p != end_ && end_[-1] == ' ' ? plainItems<true>(p, item, end, done, other)
                                                     : plainItems<false>(p, item, end, done, other);
