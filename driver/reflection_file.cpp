@@ -30,7 +30,7 @@ void readLine(LineBuffer& line, textio::FieldFormat format) {
 }
 
 void copyLine(const LineBuffer& line) {
-  const OutputItem item = OutputItem::of(trimmed(whole(line)));
+  const OutputItem item = OutputItem::of(trimmed(line));
   textio::writeFixed(textio::kOutputChannel, formats::kA, std::span(&item, 1));
 }
 
@@ -52,10 +52,10 @@ void ReflectionTable::appendZeroRecord() {
   values_.resize(values_.size() + kValueCount, 0.0f);
 }
 
-std::string_view trimmed(std::string_view line) {
+std::string_view trimmed(const LineBuffer& line) {
   std::size_t length = line.size();
   while (length > 0 && line[length - 1] == ' ') --length;
-  return line.substr(0, length);
+  return {line.data(), length};
 }
 
 bool containsNref(const LineBuffer& line) { return whole(line).find("NREF") != std::string_view::npos; }
@@ -75,19 +75,14 @@ void copyCountLine(LineBuffer& line, ReflectionTable& table) {
   textio::writeFixed(textio::kOutputChannel, formats::kI10, std::span(&out, 1));
 }
 
-void readBlock(ReflectionTable& table) {
+void readBlock(LineBuffer& line, ReflectionTable& table) {
   const std::int32_t count = table.reflectionCount;
   for (std::int32_t position = 1; position <= count; ++position) {
-    // The line as the 512-character buffer holds it: the record cut to 512
-    // characters, where it stands; the blanks that pad it change nothing
-    // below (a blank ends a value, and the read meets the end of the line
-    // behind them as behind the record).
-    const std::string_view line = textio::readFixedLine(textio::kReflectionChannel, kLineLength);
+    readLine(line, formats::kA);
     table.appendZeroRecord();
-    if (!line.empty() && line[0] == '#') {
+    if (line[0] == '#') {
       ++table.commentLines;
-      const OutputItem item = OutputItem::of(trimmed(line));
-      textio::writeFixed(textio::kOutputChannel, formats::kA, std::span(&item, 1));
+      copyLine(line);
       continue;
     }
     const std::size_t i = table.size();
@@ -97,7 +92,7 @@ void readBlock(ReflectionTable& table) {
         textio::FreeItem::integer(&table.index(i, 2)),
         textio::FreeItem::reals(table.values(i), kValueCount),
     };
-    textio::readFreeFromMemory(line, items, false, false);
+    textio::readFreeFromMemory(whole(line), items, false, false);
   }
 }
 

@@ -78,7 +78,7 @@ class ReflectionTable {
 };
 
 // The buffer up to its last non-blank character.
-std::string_view trimmed(std::string_view line);
+std::string_view trimmed(const LineBuffer& line);
 // Whether the buffer contains "NREF" anywhere in its 512 characters.
 bool containsNref(const LineBuffer& line);
 
@@ -88,7 +88,7 @@ void copyHeader(LineBuffer& line);
 // Pass 2: reads the count line, sets reflectionCount and writes it back (I10).
 void copyCountLine(LineBuffer& line, ReflectionTable& table);
 // Pass 3: reads reflectionCount block lines; copies comment lines, parses data lines.
-void readBlock(ReflectionTable& table);
+void readBlock(LineBuffer& line, ReflectionTable& table);
 // Writes record i as one row to channel 3.
 void writeRow(const ReflectionTable& table, std::size_t i);
 // Pass 6: copies the remaining lines of channel 1 to channel 3 until end of file.

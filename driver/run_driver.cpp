@@ -74,7 +74,7 @@ void runDriver() {
 
   copyHeader(state.line);
   copyCountLine(state.line, state.reflections);
-  readBlock(state.reflections);
+  readBlock(state.line, state.reflections);
   readBeamTable(state.beams);
   const std::int32_t beamEntries = state.beams.beamCount;
   const UnreadableLines unreadable = state.beams.unreadable;
