@@ -378,8 +378,9 @@ TEST_F(FaultInjection, EachFailureEndsWithItsReportAndKeepsTheCompletedLines) {
   }
 }
 
-// The cut at the first record and the first growth of the output record:
-// an existing output file keeps what no record of this run replaced.
+// The cut at the first record: an existing output file keeps what no record
+// of this run replaced. (The records of channel 3 are handed over from the
+// statement's own buffer, so no output buffer grows for them.)
 TEST_F(FaultInjection, FailuresAtTheFirstRecordOfAnExistingOutputFile) {
   const std::string old = "old content of the output file, longer than the first header line\r\n";
   struct Case {
@@ -392,8 +393,6 @@ TEST_F(FaultInjection, FailuresAtTheFirstRecordOfAnExistingOutputFile) {
   const Case cases[] = {
       // The record was written, the old tail behind it could not be cut.
       {"cut fails", {Fault::cut, "out.fos", 0, EFBIG}, 38, EFBIG, "Fault list\r\n" + old.substr(12)},
-      // The first output growth is the prompt's on channel 6; the second is channel 3's.
-      {"output record cannot grow", {Fault::growOutput, "out.fos", 1}, 66, 0, old},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -217,10 +217,10 @@ std::string text(const Decimal& x, std::mt19937_64& random) {
 
 float viaReader(const std::string& value) {
   float f = 0;
-  const detail::NumberToken token = detail::scanNumber(value);
+  const detail::NumberToken token = detail::scanNumber(value.data(), value.data() + value.size());
   EXPECT_EQ(token.error, 0) << value;
   EXPECT_EQ(token.length, value.size()) << value;
-  detail::convertReal(value, token, f);
+  detail::convertReal(token, value.data(), f);
   return f;
 }
 

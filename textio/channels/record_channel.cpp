@@ -2,7 +2,7 @@
 // record_channel.cpp - implements record_channel.h: the channel table, connection, record reads and writes.
 //
 // Every operating-system call goes through platform::current(). One lock
-// (record_lock.h) guards the table: writeRecord holds it for the whole record
+// (record_lock.h) guards the table: a record write holds it for the whole record
 // (all pieces and the cut), so closeAll from the interrupt thread never tears
 // a record.
 // readRecord releases it around the blocking read itself, and connect around
@@ -461,8 +461,11 @@ int readRecord(int channel, RecordMode mode, std::string_view& record) {
   return readFromPlatform(channel, c, mode, record, lock);
 }
 
-int writeRecord(int channel, std::string_view record) {
-  std::lock_guard lock(table().mutex);
+namespace {
+
+// The checks every record write starts with, under the table lock: 0 with
+// the channel, or the failure.
+int channelForWrite(int channel, Channel*& writable) {
   Channel* slotted = slot(channel);
   if (slotted == nullptr) return kWriteError;
   Channel& c = *slotted;
@@ -472,16 +475,13 @@ int writeRecord(int channel, std::string_view record) {
   if (c.state == State::unbound) bindOnFirstUse(channel, c);
   if (c.state != State::bound) return keepError(c, EBADF, kWriteError);
   if (!c.canWrite) return kReadOnlyFile;
+  writable = &c;
+  return 0;
+}
 
-  std::size_t total = record.size() + 2;
-  if (total < record.size() ||
-      (total > c.outputCapacity && !grow(c.output, c.outputCapacity, total, 0, Growth::outputRecord)))
-    return kRecordOverflow;
-  char* bytes = c.output.get();
-  if (!record.empty()) std::memcpy(bytes, record.data(), record.size());
-  bytes[total - 2] = '\r';
-  bytes[total - 1] = '\n';
-
+// Hands one record and its CR LF to the platform, and cuts the file behind
+// the first record written to it.
+int handOver(Channel& c, const char* bytes, std::size_t total) {
   for (std::size_t done = 0; done < total;) {
     ssize_t put = os().write(c.writeFd, bytes + done, std::min(kWritePiece, total - done));
     if (put < 0 && errno == EINTR) continue;
@@ -500,6 +500,32 @@ int writeRecord(int channel, std::string_view record) {
     if (here < 0 || os().ftruncate(c.writeFd, here) != 0) return keepError(c, errno, kWriteError);
   }
   return 0;
+}
+
+}  // namespace
+
+int writeRecord(int channel, std::string_view record) {
+  std::lock_guard lock(table().mutex);
+  Channel* c = nullptr;
+  if (const int failure = channelForWrite(channel, c); failure != 0) return failure;
+  std::size_t total = record.size() + 2;
+  if (total < record.size() ||
+      (total > c->outputCapacity && !grow(c->output, c->outputCapacity, total, 0, Growth::outputRecord)))
+    return kRecordOverflow;
+  char* bytes = c->output.get();
+  if (!record.empty()) std::memcpy(bytes, record.data(), record.size());
+  bytes[total - 2] = '\r';
+  bytes[total - 1] = '\n';
+  return handOver(*c, bytes, total);
+}
+
+int writeRecordInPlace(int channel, char* line, std::size_t length) {
+  std::lock_guard lock(table().mutex);
+  Channel* c = nullptr;
+  if (const int failure = channelForWrite(channel, c); failure != 0) return failure;
+  line[length] = '\r';
+  line[length + 1] = '\n';
+  return handOver(*c, line, length + 2);
 }
 
 CloseResult closeAll() {

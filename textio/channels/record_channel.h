@@ -70,6 +70,12 @@
 //   closeAll waits for the record in progress, further records are refused
 //   with 38 and nothing written.
 //
+// writeRecordInPlace(channel, line, length)
+//   writeRecord for a record of `length` bytes built in the caller's buffer
+//   `line`, which has room for two bytes more: CR LF are put there and the
+//   bytes go to the platform from that buffer, with no copy. The same
+//   outcomes, save 66.
+//
 // closeAll()
 //   Closes every bound channel once (standard streams stay open; standard
 //   input from a disk file is moved back over unread bytes). Closed channels
@@ -97,6 +103,7 @@
 // textio/platform/platform.h, where tests inject failures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -132,6 +139,7 @@ int connect(int channel, std::string_view nameField, OpenStatus status = OpenSta
 int connectStandardStream(int channel);
 int readRecord(int channel, RecordMode mode, std::string_view& record);
 int writeRecord(int channel, std::string_view record);
+int writeRecordInPlace(int channel, char* line, std::size_t length);
 CloseResult closeAll();
 
 // The channel's name as shown in messages ("" for a channel never named).

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Exact decimal digits of a binary32 magnitude. Fast path: one 128-bit
-// product and shift. General path: the integer part in decimal (64-bit
-// division when it fits, 128-bit otherwise), then fraction digits from
-// repeated multiplication of the numerator by ten, in one limb while ten times
-// the numerator fits 64 bits, in three beyond.
+// exact_decimal.cpp - exact decimal digits of a binary32 magnitude: the
+// integer part in decimal (64-bit division when it fits, 128-bit otherwise),
+// then fraction digits from repeated multiplication of the numerator by ten,
+// in one limb while ten times the numerator fits 64 bits, in three beyond.
 #include "textio/numbers/exact_decimal.h"
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
+
+#include "textio/numbers/field_digits.h"
 
 namespace beamcorr::textio::detail {
 namespace {
@@ -18,18 +18,14 @@ using Wide = unsigned __int128;
 
 // Writes the decimal digits of v (v > 0) to out; returns the count.
 int integerToDigits(Wide v, char* out) {
-  char reversed[ExactDecimal::kMaxIntegerDigits];
-  int n = 0;
+  char text[kFieldSlack + ExactDecimal::kMaxIntegerDigits];  // room in front for the digit blocks
+  char* const end = text + sizeof text;
+  char* p = end;
   constexpr std::uint64_t kChunk = 10'000'000'000'000'000'000ULL;  // 10^19
-  while (v > ~std::uint64_t{0}) {
-    auto low = static_cast<std::uint64_t>(v % kChunk);
-    v /= kChunk;
-    for (int i = 0; i < 19; ++i, low /= 10) reversed[n++] = static_cast<char>('0' + low % 10);
-  }
-  for (auto rest = static_cast<std::uint64_t>(v); rest != 0; rest /= 10)
-    reversed[n++] = static_cast<char>('0' + rest % 10);
-  for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-  return n;
+  for (; v > ~std::uint64_t{0}; v /= kChunk) p = digitsBefore(static_cast<std::uint64_t>(v % kChunk), 19, p);
+  p = digitsBefore(static_cast<std::uint64_t>(v), 1, p);
+  std::memcpy(out, p, static_cast<std::size_t>(end - p));
+  return static_cast<int>(end - p);
 }
 
 }  // namespace
@@ -86,43 +82,6 @@ ExactDecimal::ExactDecimal(std::uint32_t bits) {
 }
 
 int ExactDecimal::roundedDigits(int places, char* out) const {
-  constexpr std::uint64_t kPowers[20] = {1,
-                                         10,
-                                         100,
-                                         1000,
-                                         10000,
-                                         100000,
-                                         1000000,
-                                         10000000,
-                                         100000000,
-                                         1000000000,
-                                         10000000000,
-                                         100000000000,
-                                         1000000000000,
-                                         10000000000000,
-                                         100000000000000,
-                                         1000000000000000,
-                                         10000000000000000,
-                                         100000000000000000,
-                                         1000000000000000000,
-                                         10000000000000000000ULL};
-  const int bits = fraction_.bits();
-  if (places < 0 || places > 19 || bits > 60 || integerPart_ >= kPowers[19 - places])
-    return roundedDigitsByDigits(places, out);
-  // |x| * 10^places = integer * 10^places + numerator * 10^places / 2^bits; the
-  // product is below 2^(60 + 64) and the sum below 10^19 + 1.
-  const Wide product = static_cast<Wide>(fraction_.smallNumerator()) * kPowers[places];
-  auto rounded =
-      static_cast<std::uint64_t>(integerPart_) * kPowers[places] + static_cast<std::uint64_t>(product >> bits);
-  if (bits > 0) {
-    const Wide remainder = product & ((Wide{1} << bits) - 1);
-    const Wide half = Wide{1} << (bits - 1);
-    if (remainder > half || (remainder == half && (rounded & 1) != 0)) ++rounded;
-  }
-  return static_cast<int>(std::to_chars(out, out + 20, rounded).ptr - out);
-}
-
-int ExactDecimal::roundedDigitsByDigits(int places, char* out) const {
   char integerDigits[kMaxIntegerDigits];
   const int integerCount = integerPart_ != 0 ? integerToDigits(integerPart_, integerDigits) : 0;
   int count = 0;

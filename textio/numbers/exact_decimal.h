@@ -8,19 +8,18 @@
 // limbs), and rounds from these once, to nearest with halfway cases to the
 // even digit.
 //
-// The common case, a fraction of at most 60 bits rounded to at most 19 places
-// with a result below 10^19, is one 128-bit product: the remainder against
-// 2^(k-1) decides the rounding. Otherwise the integer part is written out in
-// decimal and fraction digits are produced one at a time, only as far as the
-// rounding needs them; whether anything nonzero follows the rounding digit is
-// read off the remaining numerator. Either way halfway cases are recognised
-// exactly.
+// The integer part is written out in decimal and fraction digits are
+// produced one at a time, only as far as the rounding needs them; whether
+// anything nonzero follows the rounding digit is read off the remaining
+// numerator, so halfway cases are recognised exactly. This is the exact path
+// of roundScaled (scaled_decimal.h), which answers the roundings that fit 64
+// bits itself.
 //
 // It reads the bit pattern only and does no floating-point arithmetic, so the
 // floating-point mode (flush-to-zero, denormals-are-zero) cannot change a
 // digit, and subnormal values keep theirs. Nothing is allocated.
 //
-// Part of the fixed-field unit (fixed_field.h); not a public contract.
+// Used by roundScaled (scaled_decimal.h); not a public contract.
 #pragma once
 
 #include <cstdint>
@@ -53,16 +52,11 @@ class ExactDecimal {
     // Multiplies by ten and returns the digit that moves before the point.
     int nextDigit();
     bool isZero() const { return (limb_[0] | limb_[1] | limb_[2]) == 0; }
-    int bits() const { return bits_; }
-    // The numerator while it fits one limb (bits <= 60).
-    std::uint64_t smallNumerator() const { return limb_[0]; }
 
    private:
     std::uint64_t limb_[3] = {0, 0, 0};  // least significant first
     int bits_ = 0;
   };
-
-  int roundedDigitsByDigits(int places, char* out) const;
 
   unsigned __int128 integerPart_ = 0;
   Fraction fraction_;

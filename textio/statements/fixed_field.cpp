@@ -14,10 +14,11 @@
 
 #include "textio/channels/record_channel.h"
 #include "textio/frame/run_control.h"
-#include "textio/statements/detail/real_edit_common.h"
+#include "textio/statements/detail/real_layout.h"
 
 namespace beamcorr::textio {
 namespace {
+using detail::kFieldSlack;
 
 using Kind = FieldEdit::Kind;
 
@@ -171,71 +172,84 @@ std::size_t buildRecord(FieldFormat format, std::span<const OutputItem> items, c
   return length;
 }
 
-// writeField for an edit known at compile time: the edit is called directly
-// when the item has the field's kind.
+// writeField for an edit known at compile time: the edit's inline code with
+// its width and digits as constants when the item has the field's kind.
 template <FieldEdit Edit>
 void writeKnownField(int scale, const OutputItem& item, char* out) {
   using ItemKind = OutputItem::Kind;
   if constexpr (Edit.kind == Kind::integer) {
     if (item.kind == ItemKind::integer) return detail::writeInteger(item.integer, Edit.width, out);
   } else if constexpr (Edit.kind == Kind::fixed) {
-    if (item.kind == ItemKind::real) {
-      if (!detail::commonFixed(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out))
-        formatFixed(item.real, Edit.width, Edit.digits, out);
-      return;
-    }
+    if (item.kind == ItemKind::real)
+      return detail::writeFixedField(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out);
   } else if constexpr (Edit.kind == Kind::general) {
     // Only scale factor 1 is written as such; others are written alike.
-    if (item.kind == ItemKind::real) {
-      if (!detail::commonGeneral(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out))
-        formatGeneral(item.real, Edit.width, Edit.digits, scale, out);
-      return;
-    }
+    if (item.kind == ItemKind::real)
+      return detail::writeGeneralField(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out);
   }
   writeField(Edit, scale, item, out);
 }
 
-// One entry of an edit list known at compile time: its kind, widths and
-// repeat count are constants, so only the items' kinds are tested at run
-// time. Returns false when the items run out.
-template <FieldEdit Edit>
-bool buildEntry(std::span<const OutputItem> items, char* out, std::size_t& next, std::size_t& length, int& scale) {
-  if constexpr (Edit.kind == Kind::scale) {
-    scale = Edit.scale;
-  } else {
-    static_assert(Edit.kind != Kind::characterItemLength && Edit.width >= 0, "fixed widths only");
-    for (std::int32_t i = 0; i < Edit.repeat; ++i) {
-      if (next == items.size()) return false;
-      writeKnownField<Edit>(scale, items[next++], out + length);
-      length += static_cast<std::size_t>(Edit.width);
+// Where the fields of an edit list known at compile time stand: for entry
+// E, the column of its first field, the index of its first item and the
+// scale factor in force; `fields` and `length` for the whole list.
+template <const auto& Format>
+struct KnownLayout {
+  std::size_t column[Format.size()] = {};
+  std::size_t item[Format.size()] = {};
+  int scale[Format.size()] = {};
+  std::size_t fields = 0;
+  std::size_t length = 0;
+  constexpr KnownLayout() {
+    int inForce = 0;
+    for (std::size_t e = 0; e < Format.size(); ++e) {
+      const FieldEdit& edit = Format[e];
+      if (edit.kind == Kind::scale) inForce = edit.scale;
+      column[e] = length;
+      item[e] = fields;
+      scale[e] = inForce;
+      if (edit.kind == Kind::scale) continue;
+      fields += static_cast<std::size_t>(edit.repeat);
+      length += static_cast<std::size_t>(edit.repeat * edit.width);
     }
   }
-  return true;
+};
+
+// The fields of entry E, from its last to its first.
+template <const auto& Format, std::size_t E>
+void buildEntry(std::span<const OutputItem> items, char* out) {
+  constexpr FieldEdit kEdit = Format[E];
+  if constexpr (kEdit.kind != Kind::scale) {
+    static_assert(kEdit.kind != Kind::characterItemLength && kEdit.width >= 0, "fixed widths only");
+    constexpr KnownLayout<Format> kLayout;
+    for (std::int32_t i = kEdit.repeat - 1; i >= 0; --i)
+      writeKnownField<kEdit>(kLayout.scale[E], items[kLayout.item[E] + static_cast<std::size_t>(i)],
+                             out + kLayout.column[E] + static_cast<std::size_t>(i * kEdit.width));
+  }
 }
 
 // buildRecord for an edit list known at compile time whose fields all have
-// fixed widths, with room for all of them; the walk unrolls.
+// fixed widths, into `out` with kFieldSlack bytes of room in front. With an
+// item for every field the walk unrolls and runs from the last field to the
+// first, so that the room each field's writing may take in front of it is
+// covered by its left neighbour, and the first field's by the room in front
+// of the record. With fewer items the record ends early, as the general
+// walk builds it.
 template <const auto& Format>
 [[gnu::flatten]] std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
-  std::size_t next = 0;
-  std::size_t length = 0;
-  int scale = 0;
-  [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format[E]>(items, out, next, length, scale) && ...); }
+  constexpr KnownLayout<Format> kLayout;
+  if (items.size() < kLayout.fields) return buildRecord(Format, items, out, SIZE_MAX);
+  [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format, Format.size() - 1 - E>(items, out), ...); }
   (std::make_index_sequence<Format.size()>{});
-  return length;
+  return kLayout.length;
 }
 
-constexpr std::size_t kRowLength = [] {
-  std::size_t length = 0;
-  for (const FieldEdit& edit : formats::kRowEdits)
-    if (edit.kind != Kind::scale) length += static_cast<std::size_t>(edit.width * edit.repeat);
-  return length;
-}();
+constexpr std::size_t kRowLength = KnownLayout<formats::kRowEdits>().length;
 
-// Hands a built record to the channel; any failure ends the run.
-void writeBuilt(int channel, const char* record, std::size_t length) {
-  if (const int failure = writeRecord(channel, std::string_view(record, length)); failure != 0)
-    fatalChannelError(failure, channel);
+// Hands the record of `length` bytes built in `line` (room for two more) to
+// the channel; a failure is fatal.
+void writeBuilt(int channel, char* line, std::size_t length) {
+  if (const int failure = writeRecordInPlace(channel, line, length); failure != 0) fatalChannelError(failure, channel);
 }
 
 }  // namespace
@@ -245,26 +259,29 @@ void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* o
 }
 
 void formatRecord(formats::Row, std::span<const OutputItem> items, char* out) {
-  buildKnownRecord<formats::kRowEdits>(items, out);
-}
-
-void writeFixed(int channel, formats::Row, std::span<const OutputItem> items) {
-  char line[kRowLength];
-  writeBuilt(channel, line, buildKnownRecord<formats::kRowEdits>(items, line));
+  char line[kFieldSlack + kRowLength];
+  const std::size_t length = buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack);
+  std::memcpy(out, line + kFieldSlack, length);
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
-  char local[1024];  // every record of the system fits here
-  const std::size_t length = buildRecord(format, items, local, sizeof local);
-  if (length <= sizeof local) return writeBuilt(channel, local, length);
+  char local[1024 + 2];  // every record of the system fits here, with its CR LF
+  const std::size_t room = sizeof local - 2;
+  const std::size_t length = buildRecord(format, items, local, room);
+  if (length <= room) return writeBuilt(channel, local, length);
   std::string large;
   try {
-    large.resize(length);
+    large.resize(length + 2);
   } catch (const std::bad_alloc&) {
     fatalChannelError(kRecordOverflow, channel);
   }
-  formatRecord(format, items, large.data());
+  buildRecord(format, items, large.data(), length);
   writeBuilt(channel, large.data(), length);
+}
+
+void writeFixed(int channel, formats::Row, std::span<const OutputItem> items) {
+  char line[kFieldSlack + kRowLength + 2];  // room in front of the fields, and for CR LF
+  writeBuilt(channel, line + kFieldSlack, buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack));
 }
 
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,

@@ -11,8 +11,9 @@
 // the list are ignored. An item of the wrong kind for its field is written as
 // asterisks (w of them) and is left alone on input.
 //
-// Output. writeFixed builds one record and hands it to writeRecord; a failure
-// there (38, 47, 66) is fatal and nothing is written. The fields follow one
+// Output. writeFixed builds one record and hands it to the channel from the
+// buffer it was built in (writeRecordInPlace); a failure there (38, 47, 66)
+// is fatal and nothing is written. The fields follow one
 // another with nothing between or around them: Iw, Fw.d, Gw.d and Aw give
 // exactly w characters, A gives the item's characters, every byte as it is.
 // formatRecord builds the same record into a caller's buffer.

@@ -19,10 +19,11 @@
 //   - Integer item: optional sign and digits in the 32-bit range; a real-form
 //     value is converted to binary64 and truncated toward zero. Out of range
 //     (also after truncation) or malformed: 64, item set to 0.
-//   - Real item, or each element of a run of reals: see free_format_number.h
-//     for the scanning (59) and conversion (64) rules. Reals are converted
-//     exactly (correctly rounded, ties to even, subnormals produced) whatever
-//     the floating-point mode of the run.
+//   - Real item, or each element of a run of reals: see detail/number_token.h
+//     for the scanning (59) and detail/free_format_number.h for the
+//     conversion (64) rules. Reals are converted exactly (correctly rounded,
+//     ties to even, subnormals produced) whatever the floating-point mode of
+//     the run.
 //   - A numeric item refuses a quoted value (64, unchanged), a parenthesised
 //     value or a closing parenthesis (59), and a logical value: on a channel
 //     64, unchanged; in memory T/F is 59, unchanged, and .T/.F is 64 with the

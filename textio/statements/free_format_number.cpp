@@ -1,53 +1,35 @@
 // SPDX-License-Identifier: MIT
-// free_format_number.cpp - scanning rules and conversions of free-format numbers.
-//
-// The value is read where it stands in the record; only the conversion of a
-// real copies its digits (into a stack buffer, decimal_to_binary32.cpp).
+// free_format_number.cpp - implements detail/free_format_number.h: the exact
+// stage of the conversions: long digit strings and real-form values for
+// integer items; the exact conversion, the special and the malformed forms
+// for real items.
 #include "textio/statements/detail/free_format_number.h"
 
 #include <bit>
 #include <limits>
+#include <string_view>
 
 #include "textio/messages/io_messages.h"
-#include "textio/numbers/decimal_to_binary32.h"
 
 namespace beamcorr::textio::detail {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSign(char c) { return c == '+' || c == '-'; }
-bool isExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Ends a special form.
-bool endsSpecial(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')'; }
-// Ends an ordinary numeric value.
-bool endsNumber(char c) { return endsSpecial(c) || c == '*'; }
-
-NumberToken scanSpecial(std::string_view rest) {
-  NumberToken token;
-  token.special = true;
-  token.integerForm = true;
-  bool seenN = false;
-  std::size_t i = 0;
-  while (i < rest.size() && !endsSpecial(rest[i])) {
-    const char c = rest[i];
-    if (c == 'N' || c == 'n') seenN = true;
-    if (c == '.' || isExponentLetter(c)) token.integerForm = false;
-    if (c == '(' && seenN) {
-      const std::size_t close = rest.find(')', i + 1);
-      if (close == std::string_view::npos) {
-        i = rest.size();
-        break;
-      }
-      i = close + 1;
-      continue;
-    }
-    ++i;
+// The number of a well-formed, non-special token, taken apart for the exact conversion.
+DecimalParts partsOf(const NumberToken& token, const char* text) {
+  DecimalParts parts;
+  const std::size_t digits = isSign(*text) ? 1 : 0;
+  parts.integerDigits = std::string_view(text + digits, token.integerEnd - digits);
+  std::int64_t fraction = 0;
+  if (token.integerEnd < token.mantissaEnd) {
+    fraction = token.mantissaEnd - token.integerEnd - 1;
+    parts.fractionDigits = std::string_view(text + token.integerEnd + 1, static_cast<std::size_t>(fraction));
   }
-  token.length = i;
-  return token;
+  parts.exponent = token.exponent10 + fraction;
+  parts.negative = token.negative;
+  return parts;
 }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equalsUpper(std::string_view text, std::string_view word) {
   if (text.size() != word.size()) return false;
@@ -59,53 +41,10 @@ bool startsUpper(std::string_view text, std::string_view word) {
   return text.size() >= word.size() && equalsUpper(text.substr(0, word.size()), word);
 }
 
-// Decimal exponent digits, clamped (the clamp already decides the result).
-std::int64_t exponentValue(std::string_view digits) {
-  std::int64_t value = 0;
-  for (char d : digits) {
-    value = value * 10 + (d - '0');
-    if (value > kDecimalExponentLimit) return kDecimalExponentLimit;
-  }
-  return value;
-}
-
-std::size_t digitRun(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-  while (i < text.size() && isDigit(text[i])) ++i;
-  return i;
-}
-
-// The real grammar: [sign] digits [. digits] [exponent], where the exponent is
-// a letter with an optional signed digit string, or a sign and digits.
-bool parseReal(std::string_view text, DecimalParts& parts) {
-  std::size_t i = 0;
-  if (i < text.size() && isSign(text[i])) parts.negative = text[i++] == '-';
-  std::size_t end = digitRun(text, i);
-  parts.integerDigits = text.substr(i, end - i);
-  i = end;
-  if (i < text.size() && text[i] == '.') {
-    end = digitRun(text, ++i);
-    parts.fractionDigits = text.substr(i, end - i);
-    i = end;
-  }
-  if (parts.integerDigits.empty() && parts.fractionDigits.empty()) return false;
-  if (i == text.size()) return true;
-  if (isExponentLetter(text[i])) {
-    if (++i == text.size()) return true;
-    if (!isSign(text[i]) && !isDigit(text[i])) return false;
-  } else if (!isSign(text[i])) {
-    return false;
-  }
-  bool negativeExponent = false;
-  if (isSign(text[i])) negativeExponent = text[i++] == '-';
-  end = digitRun(text, i);
-  if (end == i || end != text.size()) return false;
-  const std::int64_t magnitude = exponentValue(text.substr(i, end - i));
-  parts.exponent = negativeExponent ? -magnitude : magnitude;
-  return true;
-}
-
-float nanWithSign(char sign) { return std::bit_cast<float>(sign == '+' ? kPositiveNaNBits : kNegativeNaNBits); }
+// The special-form words.
+constexpr std::string_view kInf = "INF";
+constexpr std::string_view kInfinity = "INFINITY";
+constexpr std::string_view kNaN = "NAN";
 
 int convertSpecial(std::string_view text, float& item) {
   char sign = 0;
@@ -115,13 +54,13 @@ int convertSpecial(std::string_view text, float& item) {
     body.remove_prefix(1);
   }
   const float infinity = sign == '-' ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-  if (equalsUpper(body, "INF") || equalsUpper(body, "INFINITY")) {
+  if (equalsUpper(body, kInf) || equalsUpper(body, kInfinity)) {
     item = infinity;
     return 0;
   }
-  if (startsUpper(body, "NAN")) {
-    item = nanWithSign(sign);
-    std::string_view tail = body.substr(3);
+  if (startsUpper(body, kNaN)) {
+    item = std::bit_cast<float>(sign == '+' ? kPositiveNaNBits : kNegativeNaNBits);
+    const std::string_view tail = body.substr(kNaN.size());
     if (tail.empty()) return 0;
     if (tail.size() < 2 || tail.front() != '(' || tail.back() != ')') return kConversionError;
     for (char c : tail.substr(1, tail.size() - 2)) {
@@ -130,104 +69,42 @@ int convertSpecial(std::string_view text, float& item) {
     }
     return 0;
   }
-  const bool infinityPrefix =
-      startsUpper(body, "INFINITY") || (startsUpper(body, "INF") && (body.size() == 3 || upper(body[3]) != 'I'));
+  const bool infinityPrefix = startsUpper(body, kInfinity) ||
+                              (startsUpper(body, kInf) && (body.size() == kInf.size() || upper(body[3]) != 'I'));
   item = infinityPrefix ? infinity : 0.0f;
   return kConversionError;
 }
 
 }  // namespace
 
-NumberToken scanNumber(std::string_view rest) {
-  const std::size_t lead = (!rest.empty() && isSign(rest[0])) ? 1 : 0;
-  if (lead < rest.size()) {
-    const char c = upper(rest[lead]);
-    if (c == 'I' || c == 'N') return scanSpecial(rest);
-  }
-  NumberToken token;
-  bool point = false, exponent = false, afterSign = false, digitSinceSign = false;
-  std::size_t i = 0;
-  for (; i < rest.size() && !endsNumber(rest[i]); ++i) {
-    const char c = rest[i];
-    if (isDigit(c)) {
-      digitSinceSign = true;
-      afterSign = false;
-    } else if (isSign(c)) {
-      if (afterSign) token.error = kSyntaxError;
-      afterSign = true;
-      digitSinceSign = false;
-    } else if (c == '.') {
-      if (point) token.error = kSyntaxError;
-      point = true;
-      afterSign = false;
-    } else if (isExponentLetter(c)) {
-      if (exponent || !digitSinceSign) token.error = kSyntaxError;
-      exponent = true;
-      afterSign = false;
-    } else {
-      token.error = kSyntaxError;
+int convertIntegerExactly(const NumberToken token, const char* text, std::int32_t& item) {
+  if (token.kind == NumberToken::Kind::integer && isDigitsOnly(token)) {
+    const std::uint64_t magnitude = integerMagnitude(token, text);
+    if (magnitude <= kInt32Limit - (token.negative ? 0 : 1)) {
+      const auto value = static_cast<std::int64_t>(magnitude);
+      item = static_cast<std::int32_t>(token.negative ? -value : value);
+      return 0;
     }
-    if (token.error) break;
+  } else if (token.kind == NumberToken::Kind::real && !token.malformed) {
+    const double value = toBinary64(partsOf(token, text)).value;
+    // Truncation lies in range exactly when -2^31 - 1 < value < 2^31.
+    constexpr auto kLimit = static_cast<double>(kInt32Limit);
+    if (value > -(kLimit + 1.0) && value < kLimit) {
+      item = static_cast<std::int32_t>(value);
+      return 0;
+    }
   }
-  if (!token.error && !digitSinceSign) token.error = kSyntaxError;
-  token.length = i;
-  token.integerForm = !point && !exponent;
-  return token;
+  item = 0;
+  return kConversionError;
 }
 
-int convertInteger(std::string_view text, const NumberToken& token, std::int32_t& item) {
-  if (token.special) {
-    item = 0;
-    return kConversionError;
-  }
-  if (token.integerForm) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && isSign(text[i])) negative = text[i++] == '-';
-    if (i == text.size()) {
-      item = 0;
-      return kConversionError;
-    }
-    constexpr std::int64_t kLimit = std::int64_t{1} << 31;  // magnitude of the most negative
-    std::int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-      if (!isDigit(text[i])) {
-        item = 0;
-        return kConversionError;
-      }
-      magnitude = magnitude * 10 + (text[i] - '0');
-      if (magnitude > kLimit) magnitude = kLimit + 1;  // saturate, still out of range
-    }
-    if (magnitude > (negative ? kLimit : kLimit - 1)) {
-      item = 0;
-      return kConversionError;
-    }
-    item = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-    return 0;
-  }
-  DecimalParts parts;
-  if (!parseReal(text, parts)) {
-    item = 0;
-    return kConversionError;
-  }
-  const double value = toBinary64(parts).value;
-  // Truncation lies in range exactly when -2^31 - 1 < value < 2^31.
-  if (!(value > -2147483649.0 && value < 2147483648.0)) {
-    item = 0;
-    return kConversionError;
-  }
-  item = static_cast<std::int32_t>(value);
-  return 0;
-}
-
-int convertReal(std::string_view text, const NumberToken& token, float& item) {
-  if (token.special) return convertSpecial(text, item);
-  DecimalParts parts;
-  if (!parseReal(text, parts)) {
+int convertRealExactly(const NumberToken token, const char* text, float& item) {
+  if (token.kind == NumberToken::Kind::special) return convertSpecial(std::string_view(text, token.length), item);
+  if (token.malformed) {
     item = 0.0f;
     return kConversionError;
   }
-  const Conversion<float> result = toBinary32(parts);
+  const Conversion<float> result = toBinary32(partsOf(token, text));
   item = result.value;
   return result.overflow ? kConversionError : 0;
 }

@@ -9,7 +9,9 @@
 
 namespace beamcorr::textio {
 
-void formatInteger(std::int32_t value, int width, char* out) { detail::writeInteger(value, width, out); }
+void formatInteger(std::int32_t value, int width, char* out) {
+  detail::writeWithoutSlack(out, width, [&](char* field, int columns) { detail::writeInteger(value, columns, field); });
+}
 
 int parseIntegerField(std::string_view field, std::int32_t& value) {
   if (const auto comma = field.find(','); comma != std::string_view::npos) field = field.substr(0, comma);
