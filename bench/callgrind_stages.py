@@ -15,7 +15,7 @@ import sys
 # (stage, caller pattern or None for the function itself, callee pattern, divide by)
 STAGES = [
     ("block line", None, r"driver::readBlock\(", "records"),
-    ("  line read", r"driver::readBlock\(", r"textio::(readRecord|readFixed|readLine\w*)\(", "records"),
+    ("  line read", r"driver::readBlock\(", r"textio::(readRecord|readFixed\w*|readLine\w*)\(", "records"),
     ("  values", r"driver::readBlock\(", r"textio::(readFree\w*|Reader\w*|readValues\w*)", "records"),
     ("beam entry", None, r"driver::readBeamTable\(", "entries"),
     ("look-up", None, r"driver::BeamIndex::entryFor\(", "records"),

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "textio/channels/record_channel.h"
@@ -30,7 +31,7 @@ void readLine(LineBuffer& line, textio::FieldFormat format) {
 }
 
 void copyLine(const LineBuffer& line) {
-  const OutputItem item = OutputItem::of(trimmed(line));
+  const OutputItem item = OutputItem::of(trimmed(whole(line)));
   textio::writeFixed(textio::kOutputChannel, formats::kA, std::span(&item, 1));
 }
 
@@ -52,10 +53,10 @@ void ReflectionTable::appendZeroRecord() {
   values_.resize(values_.size() + kValueCount, 0.0f);
 }
 
-std::string_view trimmed(const LineBuffer& line) {
+std::string_view trimmed(std::string_view line) {
   std::size_t length = line.size();
   while (length > 0 && line[length - 1] == ' ') --length;
-  return {line.data(), length};
+  return line.substr(0, length);
 }
 
 bool containsNref(const LineBuffer& line) { return whole(line).find("NREF") != std::string_view::npos; }
@@ -78,11 +79,21 @@ void copyCountLine(LineBuffer& line, ReflectionTable& table) {
 void readBlock(LineBuffer& line, ReflectionTable& table) {
   const std::int32_t count = table.reflectionCount;
   for (std::int32_t position = 1; position <= count; ++position) {
-    readLine(line, formats::kA);
+    // The line holds the record, cut to its 512 characters, and one blank
+    // behind a shorter one: the further blanks of the padding change nothing
+    // for the free-format read (a blank ends a value, and the read meets the
+    // end of the line behind them as behind the first), nor for the trimmed
+    // copy of a comment line. The rest of the buffer is not filled.
+    const std::string_view record = textio::readFixedLine(textio::kReflectionChannel, kLineLength);
+    std::memcpy(line.data(), record.data(), record.size());
+    std::size_t length = record.size();
+    if (length < kLineLength) line[length++] = ' ';
+    const std::string_view text(line.data(), length);
     table.appendZeroRecord();
-    if (line[0] == '#') {
+    if (text[0] == '#') {
       ++table.commentLines;
-      copyLine(line);
+      const OutputItem item = OutputItem::of(trimmed(text));
+      textio::writeFixed(textio::kOutputChannel, formats::kA, std::span(&item, 1));
       continue;
     }
     const std::size_t i = table.size();
@@ -92,7 +103,7 @@ void readBlock(LineBuffer& line, ReflectionTable& table) {
         textio::FreeItem::integer(&table.index(i, 2)),
         textio::FreeItem::reals(table.values(i), kValueCount),
     };
-    textio::readFreeFromMemory(whole(line), items, false, false);
+    textio::readFreeFromMemory(text, items, false, false);
   }
 }
 

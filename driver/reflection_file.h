@@ -7,7 +7,9 @@
 // the count is 0 or negative); a trailer up to the end of the file.
 //
 // Every line read passes through the 512-character LineBuffer: a longer line
-// is cut to its first 512 characters, a shorter one padded with blanks.
+// is cut to its first 512 characters, a shorter one padded with blanks (a
+// block line with the one blank that is all its free-format read can tell
+// from the padding).
 // Copied lines (header, comment lines, trailer) are written up to their last
 // non-blank character; only blanks (code 32) are trimmed.
 //
@@ -78,7 +80,7 @@ class ReflectionTable {
 };
 
 // The buffer up to its last non-blank character.
-std::string_view trimmed(const LineBuffer& line);
+std::string_view trimmed(std::string_view line);
 // Whether the buffer contains "NREF" anywhere in its 512 characters.
 bool containsNref(const LineBuffer& line);
 

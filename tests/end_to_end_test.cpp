@@ -117,6 +117,30 @@ TEST(EndToEnd, CopiedLinesKeepTheirFirst512CharactersWithoutTrailingBlanks) {
                                                            "         0", std::string(512, 'c')}));
 }
 
+// A block line is read as its first 512 characters followed by blanks,
+// whatever longer line went before it (row 5 would read 74 from line 4's
+// columns 20-23 if it did not): values ending at column 511, at 512 and cut
+// there read as in the plain lines below.
+TEST(EndToEnd, BlockLinesAreReadAsTheirFirst512Characters) {
+  const std::string head = "NREF\n6\n1 0 0 1 1 1 1 1 1 1\n";
+  const auto padded = [](std::string start, const std::string& last, std::size_t lastColumn) {
+    start.append(lastColumn - start.size() - 1, ' ');
+    return start + last;  // `last` starts at lastColumn
+  };
+  const std::string tricky = head + padded("2 0 0 1.0 2.0 3.0 4.0 5.0 6.0", "7.25", 509) + std::string(90, ' ') +
+                             "9\n" + padded("3 0 0 1.0 2.0 3.0 4.0 5.0 6.0", "7.5", 510) + "\n" +
+                             padded("4 0 0 1.0 2.0 3.0 44.0 5.0 6.0", "78.25", 511) + "\n" + "5 0 0 1 2 3 4 5 6 7\n" +
+                             "# " + std::string(600, 'c') + "\n";
+  const std::string plain = head + "2 0 0 1.0 2.0 3.0 4.0 5.0 6.0 7.25\n3 0 0 1.0 2.0 3.0 4.0 5.0 6.0 7.5\n" +
+                            "4 0 0 1.0 2.0 3.0 44.0 5.0 6.0 78\n5 0 0 1 2 3 4 5 6 7\n# " + std::string(510, 'c') + "\n";
+  const auto lines = cleanRun(tricky, "");
+  EXPECT_EQ(lines, cleanRun(plain, ""));
+  ASSERT_EQ(lines.size(), 8u);  // NREF, count, the comment, rows 2 to 6 (6 the comment's zero record)
+  EXPECT_EQ(lines[2], "# " + std::string(510, 'c'));
+  const std::vector<std::string> lastFields = {"  7.2500", "  7.5000", " 78.0000", "  7.0000"};  // F8.4, rows 2-5
+  for (std::size_t r = 0; r < lastFields.size(); ++r) EXPECT_EQ(lines[3 + r].substr(100), lastFields[r]) << r;
+}
+
 TEST(EndToEnd, CountLineForms) {
   // After the count line every input has the lines "# c", "7 8 9 0 0 0 0 0 0 0", "# d", "# e  ".
   const std::string row789 = "    7    8    9" + kZeroValues;

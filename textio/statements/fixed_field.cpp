@@ -300,6 +300,13 @@ int readFixed(int channel, FieldFormat format, std::span<const InputItem> items,
   return 0;
 }
 
+std::string_view readFixedLine(int channel, std::size_t width) {
+  std::string_view record;
+  if (const int failure = readRecord(channel, RecordMode::fixedField, record); failure != 0)
+    fatalChannelError(failure, channel);
+  return record.substr(0, width);
+}
+
 int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items) {
   if (const int failure = takeRecord(buffer, format, items); failure != 0)
     fatalIoError(failure, kInternalChannel, kInternalFileName);

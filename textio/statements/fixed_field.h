@@ -61,6 +61,13 @@
 // the run through the fatal report. readFixedFromBuffer handles nothing. On
 // end of file or any failure no item is changed.
 //
+// readFixedLine is the read of one whole record with an Aw edit into a line
+// of `width` characters, without the copy: it returns the record's first
+// `width` characters where they stand (valid until the next read of the
+// channel); the columns of the line beyond them are the blanks the edit
+// would pad with. Every failure, end of file included, ends the run with its
+// fatal report, as readFixed without either flag.
+//
 // Digit counts beyond the edits' limits are taken as the limit: d at most 255
 // for Fw.d, at most 209 for Gw.d.
 //
@@ -150,6 +157,7 @@ void writeFixed(int channel, formats::Row row, std::span<const OutputItem> items
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,
               bool handlesEndOfFile);
 int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items);
+std::string_view readFixedLine(int channel, std::size_t width);
 
 void formatInteger(std::int32_t value, int width, char* out);
 void formatFixed(float value, int width, int digits, char* out);
