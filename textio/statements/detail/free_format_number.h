@@ -53,7 +53,6 @@ inline std::uint64_t integerMagnitude(const NumberToken& token, const char* text
   return magnitude;
 }
 
-// The exact stage.
 // The exact stage. The token is taken by value, so that the fast stage's
 // token never needs an address.
 int convertIntegerExactly(NumberToken token, const char* text, std::int32_t& item);

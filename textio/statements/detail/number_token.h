@@ -81,12 +81,17 @@ template <bool Unbounded = false>
   return p;
 }
 
+// p + room, or end when that is nearer: where a run of digits may stop.
+[[gnu::always_inline]] inline const char* digitBound(const char* p, const char* end, std::ptrdiff_t room) {
+  return end - p > room ? p + room : end;
+}
+
 // The run of digits from p on, its value capped at cap + 1 (cap < 2^32): read
 // in pieces of nine digits, so the value never leaves 64 bits.
 inline const char* cappedDigits(const char* p, const char* const end, std::uint64_t cap, std::uint64_t& value) {
   value = 0;
   for (;;) {
-    const char* const stop = end - p > 9 ? p + 9 : end;
+    const char* const stop = digitBound(p, end, 9);
     const char* const q = digitRun(p, stop, value);
     if (value > cap) value = cap + 1;
     if (q != stop || q == end) return q;
@@ -100,10 +105,6 @@ inline const char* cappedDigits(const char* p, const char* const end, std::uint6
 // (at most 19 digits).
 NumberToken continueNumber(const char* begin, const char* end, const char* p, const char* integerEnd, const char* point,
                            std::uint64_t significand, bool exact);
-
-[[gnu::always_inline]] inline const char* digitBound(const char* p, const char* end, std::ptrdiff_t room) {
-  return end - p > room ? p + room : end;
-}
 
 // Scans the value at begin. A value of the common shape is handed to
 // `common` as a token of its own, which stays in registers when everything is
