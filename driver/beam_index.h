@@ -19,8 +19,8 @@
 
 namespace beamcorr::driver {
 
-inline constexpr std::size_t kBucketEntries = 32;
-inline constexpr std::size_t kMaxBuckets = 2048;
+inline constexpr std::size_t kBucketEntries = 4;
+inline constexpr std::size_t kMaxBuckets = 16384;
 
 class BeamIndex {
  public:

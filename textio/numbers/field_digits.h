@@ -65,18 +65,23 @@ inline int digitCount(std::uint64_t v) {
 // bytes in one word, the most significant digit in the lowest byte (the
 // first in memory on this little-endian machine). Lane arithmetic: v is cut
 // into two halves below 10^4 in 32-bit lanes, each half into two pairs below
-// 100 in 16-bit lanes, each pair into two digits in bytes. No lane can carry
-// into the next: 9999 * 10486 < 2^27 and 99 * 103 < 2^14. The divisions by
-// multiplication are exact on these ranges: (h * 10486) >> 20 is h / 100 for
-// every h < 10^4 (the error h * 2.3e-7 stays below 1/100), and
-// (p * 103) >> 10 is p / 10 for every p < 100 (error below 0.06 / 10);
-// the test checks every v below 10^8 (field_digits_test.cpp).
+// 100 in 16-bit lanes, each pair into two digits in bytes. Each cut of a lane
+// value h into q = h / b (kept in the lane's low half) and h - b q (moved to
+// its high half, s bits up) is one subtraction: (h << s) - q * ((b << s) - 1)
+// = ((h - b q) << s) + q, never negative. No lane can carry or borrow into
+// the next: 9999 * 10486 < 2^27, 99 * 103 < 2^14, 99 * 6553599 < 2^30,
+// 9 * 2559 < 2^15. The divisions by multiplication are exact on these
+// ranges: (h * 10486) >> 20 is h / 100 for every h < 10^4 (the error
+// h * 2.3e-7 stays below 1/100), and (p * 103) >> 10 is p / 10 for every
+// p < 100 (error below 0.06 / 10); the test checks every v below 10^8
+// (scaled_decimal_test.cpp).
 inline std::uint64_t eightDigits(std::uint32_t v) {
-  const std::uint64_t halves = (v / 10000) | (std::uint64_t{v % 10000} << 32);
+  const std::uint64_t high = v / 10000;
+  const std::uint64_t halves = (std::uint64_t{v} << 32) - high * ((std::uint64_t{10000} << 32) - 1);
   const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007fULL;
-  const std::uint64_t pairs = ((halves - 100 * hundreds) << 16) | hundreds;
+  const std::uint64_t pairs = (halves << 16) - hundreds * ((100 << 16) - 1);
   const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fULL;
-  const std::uint64_t digits = ((pairs - 10 * tens) << 8) | tens;
+  const std::uint64_t digits = (pairs << 8) - tens * ((10 << 8) - 1);
   return digits | 0x3030303030303030ULL;
 }
 
@@ -126,9 +131,14 @@ inline char* digitsBefore(std::uint64_t v, int minimum, char* end) {
 }
 
 // Fills [from, to) with blanks, sixteen at a time from the right; the last
-// store may cover up to 15 bytes before `from` (kFieldSlack).
+// store may cover up to 16 bytes before `from` (kFieldSlack): the first store
+// is made even when the range is empty, so a field of up to sixteen columns
+// takes one store and no test.
 inline void blanksBetween(char* from, char* to) {
-  for (; to > from; to -= 16) std::memcpy(to - 16, "                ", 16);
+  do {
+    std::memcpy(to - 16, "                ", 16);
+    to -= 16;
+  } while (to > from);
 }
 
 inline void writeInteger(std::int32_t value, int width, char* out) {

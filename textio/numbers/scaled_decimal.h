@@ -141,9 +141,18 @@ inline bool roundScaledInteger(std::uint32_t bits, int places, std::uint64_t& n)
   return false;
 }
 
+// Hands the result to use and returns what use returns. use is inlined
+// twice, once for the lanes' integer and once for the exact path's digits,
+// so that the layout code in it knows which of the two it holds.
+template <class Use>
+[[gnu::always_inline]] inline decltype(auto) roundScaled(std::uint32_t bits, int places, char* buffer, Use&& use) {
+  if (std::uint64_t n; __builtin_expect(roundScaledInteger(bits, places, n), true))
+    return use(ScaledDecimal::ofInteger(n));
+  return use(roundScaledExactly(bits, places, buffer));
+}
+
 inline ScaledDecimal roundScaled(std::uint32_t bits, int places, char* buffer) {
-  if (std::uint64_t n; roundScaledInteger(bits, places, n)) return ScaledDecimal::ofInteger(n);
-  return roundScaledExactly(bits, places, buffer);
+  return roundScaled(bits, places, buffer, [](const ScaledDecimal& r) { return r; });
 }
 
 inline int binaryOrder(std::uint32_t bits) {

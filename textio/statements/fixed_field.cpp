@@ -222,9 +222,13 @@ void buildEntry(std::span<const OutputItem> items, char* out) {
   if constexpr (kEdit.kind != Kind::scale) {
     static_assert(kEdit.kind != Kind::characterItemLength && kEdit.width >= 0, "fixed widths only");
     constexpr KnownLayout<Format> kLayout;
-    for (std::int32_t i = kEdit.repeat - 1; i >= 0; --i)
-      writeKnownField<kEdit>(kLayout.scale[E], items[kLayout.item[E] + static_cast<std::size_t>(i)],
-                             out + kLayout.column[E] + static_cast<std::size_t>(i * kEdit.width));
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      constexpr std::size_t kLast = static_cast<std::size_t>(kEdit.repeat) - 1;
+      (writeKnownField<kEdit>(kLayout.scale[E], items[kLayout.item[E] + (kLast - I)],
+                              out + kLayout.column[E] + (kLast - I) * static_cast<std::size_t>(kEdit.width)),
+       ...);
+    }
+    (std::make_index_sequence<static_cast<std::size_t>(kEdit.repeat)>{});
   }
 }
 

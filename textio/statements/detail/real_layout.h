@@ -75,15 +75,16 @@ inline void fixedForm(std::uint32_t bits, bool negative, int width, int places, 
     return;
   }
   char buffer[kMaxRoundedDigits];
-  const ScaledDecimal r = roundScaled(bits, places, buffer);
-  const int integerDigits = r.count() > places ? r.count() - places : 1;
-  if (sign + integerDigits + 1 + places > width) {
-    fillAsterisks(out, width);
-    return;
-  }
-  char* p = insertPoint(r.writeDigits(places + 1, out + width), out + width - places);
-  if (negative) *--p = '-';
-  blanksBetween(out, p);
+  roundScaled(bits, places, buffer, [&](const ScaledDecimal& r) {
+    const int integerDigits = r.count() > places ? r.count() - places : 1;
+    if (sign + integerDigits + 1 + places > width) {
+      fillAsterisks(out, width);
+      return;
+    }
+    char* p = insertPoint(r.writeDigits(places + 1, out + width), out + width - places);
+    if (negative) *--p = '-';
+    blanksBetween(out, p);
+  });
 }
 
 inline void exponentForm(std::uint32_t bits, bool negative, int width, int digits, char* out) {
@@ -128,16 +129,18 @@ inline constexpr struct DecadeRuns {
 inline int generalDecade(std::uint32_t bits, int digits) {
   const int places = digits + 3;
   char buffer[kMaxRoundedDigits];
-  const ScaledDecimal r = roundScaled(bits, places, buffer);
-  // m = count - places lies in -1..d for a count from d + 2 to 2d + 3.
-  if (r.count() < digits + 2 || r.count() > 2 * digits + 3) return -1;
-  const int m = r.count() - places;
-  char leading[kFieldSlack + kMaxRoundedDigits];  // the digits the rule reads: the first d + 2
-  const char* const first = r.writeLeading(digits + 2, leading + sizeof leading);
-  const auto size = static_cast<std::size_t>(digits);
-  if (std::memcmp(first, kDecadeRuns.nines, size) == 0 && first[digits] >= '5') return m == digits ? -1 : m + 1;
-  if (first[0] == '1' && std::memcmp(first + 1, kDecadeRuns.zeros, size) == 0 && first[digits + 1] <= '4') return m - 1;
-  return m;
+  return roundScaled(bits, places, buffer, [&](const ScaledDecimal& r) {
+    // m = count - places lies in -1..d for a count from d + 2 to 2d + 3.
+    if (r.count() < digits + 2 || r.count() > 2 * digits + 3) return -1;
+    const int m = r.count() - places;
+    char leading[kFieldSlack + kMaxRoundedDigits];  // the digits the rule reads: the first d + 2
+    const char* const first = r.writeLeading(digits + 2, leading + sizeof leading);
+    const auto size = static_cast<std::size_t>(digits);
+    if (std::memcmp(first, kDecadeRuns.nines, size) == 0 && first[digits] >= '5') return m == digits ? -1 : m + 1;
+    if (first[0] == '1' && std::memcmp(first + 1, kDecadeRuns.zeros, size) == 0 && first[digits + 1] <= '4')
+      return m - 1;
+    return m;
+  });
 }
 
 inline void writeFixedField(std::uint32_t bits, int width, int places, char* out) {
