@@ -465,7 +465,7 @@ namespace {
 
 // The checks every record write starts with, under the table lock: 0 with
 // the channel, or the failure.
-int channelForWrite(int channel, Channel*& writable) {
+[[gnu::always_inline]] inline int channelForWrite(int channel, Channel*& writable) {
   Channel* slotted = slot(channel);
   if (slotted == nullptr) return kWriteError;
   Channel& c = *slotted;
@@ -481,7 +481,7 @@ int channelForWrite(int channel, Channel*& writable) {
 
 // Hands one record and its CR LF to the platform, and cuts the file behind
 // the first record written to it.
-int handOver(Channel& c, const char* bytes, std::size_t total) {
+[[gnu::always_inline]] inline int handOver(Channel& c, const char* bytes, std::size_t total) {
   for (std::size_t done = 0; done < total;) {
     ssize_t put = os().write(c.writeFd, bytes + done, std::min(kWritePiece, total - done));
     if (put < 0 && errno == EINTR) continue;
