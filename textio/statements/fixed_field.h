@@ -121,17 +121,26 @@ inline constexpr std::array<FieldEdit, 1> kA{{{K::characterItemLength, 1, 0}}};
 inline constexpr std::array<FieldEdit, 1> kI10{{{K::integer, 1, 10}}};
 }  // namespace formats
 
-// An item handed to writeFixed, by value.
+// An item handed to writeFixed, by value: its kind and the one value of that
+// kind (the others are not there to read). A default item is the integer 0.
 struct OutputItem {
   enum class Kind : std::uint8_t { integer, real, character };
   Kind kind;
-  std::int32_t integer = 0;
-  float real = 0.0f;
-  std::string_view text{};
+  union {
+    std::int32_t integer;
+    float real;
+    std::string_view text;
+  };
 
-  static OutputItem of(std::int32_t v) { return {Kind::integer, v, 0.0f, {}}; }
-  static OutputItem of(float v) { return {Kind::real, 0, v, {}}; }
-  static OutputItem of(std::string_view s) { return {Kind::character, 0, 0.0f, s}; }
+  constexpr OutputItem() : OutputItem(std::int32_t{0}) {}
+  static constexpr OutputItem of(std::int32_t v) { return OutputItem(v); }
+  static constexpr OutputItem of(float v) { return OutputItem(v); }
+  static constexpr OutputItem of(std::string_view s) { return OutputItem(s); }
+
+ private:
+  constexpr explicit OutputItem(std::int32_t v) : kind(Kind::integer), integer(v) {}
+  constexpr explicit OutputItem(float v) : kind(Kind::real), real(v) {}
+  constexpr explicit OutputItem(std::string_view s) : kind(Kind::character), text(s) {}
 };
 
 // An item filled by readFixed: a 32-bit integer or a character buffer.
