@@ -71,14 +71,23 @@ inline bool isExponentLetter(char c) { return folded(c) == 'e' || folded(c) == '
 // The digit loop: accumulates the digits from p on (modulo 2^64) while p !=
 // stop; returns where they stop. Unbounded: a character that is no digit is
 // known to stand before stop, so the loop does not test for it.
+// The digit value of the character that stopped the loop is left in
+// `stopped` (when one did).
 template <bool Unbounded = false>
-[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value) {
+[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value,
+                                                   unsigned& stopped) {
   for (; Unbounded || p != stop; ++p) {
     const unsigned digit = digitValue(*p);
+    stopped = digit;
     if (digit >= 10) break;
     value = value * 10 + digit;
   }
   return p;
+}
+template <bool Unbounded = false>
+[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value) {
+  unsigned stopped = 0;
+  return digitRun<Unbounded>(p, stop, value, stopped);
 }
 
 // p + room, or end when that is nearer: where a run of digits may stop.
@@ -120,19 +129,21 @@ template <bool Guarded = false, typename Common>
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
   std::uint64_t significand = 0;
-  const char* p = digitRun<Guarded>(digits, end, significand);
+  unsigned stop = 0;
+  const char* p = digitRun<Guarded>(digits, end, significand, stop);
   const char* const integerEnd = p;
   const char* point = nullptr;
   // The character that stopped a run is compared by its digit value, which
-  // the digit loop already holds.
-  if ((Guarded || p != end) && digitValue(*p) == digitValue('.')) {
+  // the digit loop already holds (kept in `stop` when guarded: the compiler
+  // would otherwise keep a copy of each character for the comparisons).
+  if ((Guarded || p != end) && (Guarded ? stop : digitValue(*p)) == digitValue('.')) {
     point = p;
-    p = digitRun<Guarded>(p + 1, end, significand);
+    p = digitRun<Guarded>(p + 1, end, significand, stop);
   }
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
   const std::ptrdiff_t count = (integerEnd - digits) + fraction;
   const bool exact = count <= kExactDigits;
-  if (((Guarded || p != end) && digitValue(*p) != digitValue(' ')) || count == 0 || !exact) {
+  if (((Guarded || p != end) && (Guarded ? stop : digitValue(*p)) != digitValue(' ')) || count == 0 || !exact) {
     other = continueNumber(begin, end, p, integerEnd, point, significand, exact);
     return false;
   }
