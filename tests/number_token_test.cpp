@@ -108,6 +108,10 @@ TEST(NumberScan, SignificandAndExponent) {
       {"1.5E-3", true, 15, -4},
       {"25-1", true, 25, -1},
       {"1.0+3", true, 10, 2},
+      {"999999999999999", true, 999999999999999u, 0},     // 15 digits, the most the inline part takes
+      {"9007199254740993.", true, 9007199254740993u, 0},  // 16 digits, above 2^53
+      {"0.000000000000001", true, 1u, -15},
+      {"0.0000000000000001", true, 1u, -16},
       {"9999999999999999999", true, 9999999999999999999u, 0},  // 19 digits
       {"1.000000000000000000", true, 1000000000000000000u, -18},
       {"12345678901234567890", false, 0, 0},  // 20 digits: the exact conversion reads the text

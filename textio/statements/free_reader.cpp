@@ -49,7 +49,8 @@ template <bool Guarded, typename Element>
     const bool common = scanNumber<Guarded>(
         value, end,
         [&](const NumberToken& token) {
-          p = value + token.length;
+          // Guarded, a value of the common shape ends at a blank: passed over here.
+          p = value + token.length + (Guarded ? 1 : 0);
           if (!convertFast(token, *element)) {
             other = token;
             exactly = true;

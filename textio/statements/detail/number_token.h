@@ -27,10 +27,10 @@
 // sign and digits ("25-1"). A value that keeps the scanning rules but not this
 // grammar ("1+2.5", "1E5+3", ".+5") is malformed.
 //
-// How: the common shape, [sign] digits [. digits] ended by a space or `end`,
-// is read inline with the token in registers. Each run of digits is read to
-// its end, and the count of digits (at most 19 for an exact significand) is
-// checked once, after the mantissa; in a record that ends in a space no part
+// How: the common shape, [sign] digits [. digits] of at most 15 digits
+// (kCommonDigits) ended by a space or `end`, is read inline with the token in
+// registers. Each run of digits is read to its end, and the count of digits
+// is checked once, after the mantissa; in a record that ends in a space no part
 // of a value tests for the record's end at all. Anything else (exponents,
 // other terminators, long mantissas, specials, errors) falls to
 // continueNumber, the colder rest of the same scan, which carries on from
@@ -59,6 +59,14 @@ struct NumberToken {
 
 // The largest count of digits whose value always fits 64 bits.
 inline constexpr std::ptrdiff_t kExactDigits = 19;
+
+// The most digits of a value of the common shape: its significand is then
+// below 10^15 < 2^53, exact in binary64, so the fast conversion needs no test
+// of its size. A longer mantissa (up to kExactDigits) is handed to
+// continueNumber, which gives it the same token.
+inline constexpr std::ptrdiff_t kCommonDigits = 15;
+inline constexpr std::uint64_t kCommonLimit = 1000000000000000;  // 10^kCommonDigits
+static_assert(kCommonLimit - 1 < std::uint64_t{1} << 53);
 
 inline unsigned digitValue(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 inline bool isDigit(char c) { return digitValue(c) < 10; }
@@ -142,14 +150,17 @@ template <bool Guarded = false, typename Common>
   }
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
   const std::ptrdiff_t count = (integerEnd - digits) + fraction;
-  const bool exact = count <= kExactDigits;
-  if (((Guarded || p != end) && (Guarded ? stop : digitValue(*p)) != digitValue(' ')) || count == 0 || !exact) {
-    other = continueNumber(begin, end, p, integerEnd, point, significand, exact);
+  // No digit at all wraps count - 1 around, so one test keeps 1 to kCommonDigits.
+  if (((Guarded || p != end) && (Guarded ? stop : digitValue(*p)) != digitValue(' ')) ||
+      static_cast<std::size_t>(count - 1) >= static_cast<std::size_t>(kCommonDigits)) {
+    other = continueNumber(begin, end, p, integerEnd, point, significand, count <= kExactDigits);
     return false;
   }
-  // Either way a value of the common shape has 1 to 19 digits: said here so
-  // that the fast conversion needs no test of its exponent's range.
-  if (fraction < 0 || fraction > kExactDigits) __builtin_unreachable();
+  // A value of the common shape has 1 to kCommonDigits digits: said here so
+  // that the fast conversion needs no test of its exponent's range nor of
+  // its significand's size; and its length fits the token.
+  if (fraction < 0 || fraction > kCommonDigits || significand >= kCommonLimit || p - begin > std::ptrdiff_t{UINT32_MAX})
+    __builtin_unreachable();
   const auto length = static_cast<std::uint32_t>(p - begin);
   NumberToken token;
   token.length = length;
