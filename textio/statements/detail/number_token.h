@@ -78,7 +78,7 @@ inline bool isExponentLetter(char c) { return folded(c) == 'e' || folded(c) == '
 
 // The digit loop: accumulates the digits from p on (modulo 2^64) while p !=
 // stop; returns where they stop. Unbounded: a character that is no digit is
-// known to stand before stop, so the loop does not test for it.
+// known to stand at stop or before it, so the loop does not test for it.
 // The digit value of the character that stopped the loop is left in
 // `stopped` (when one did).
 template <bool Unbounded = false>
@@ -116,6 +116,16 @@ inline const char* cappedDigits(const char* p, const char* const end, std::uint6
   }
 }
 
+// What a scan may rely on to find where a value ends:
+//   none: nothing; every run of digits tests for `end`.
+//   blankBefore: the last character before `end` is a space, as in a record
+//     padded with blanks. A space ends every part of a value, so no part
+//     tests for `end`, and a value of the common shape ends at a space.
+//   lineEnd: the character at `end` is readable and is a CR or LF, as behind
+//     a channel's record (record_channel.h). It stops every run of digits, so
+//     only the value's end is tested against `end`.
+enum class Guard : std::uint8_t { none, blankBefore, lineEnd };
+
 // The scan beyond the common shape, from p on: [begin, p) holds an optional
 // sign, the integer digits up to integerEnd, and when point is not null a
 // point there and fraction digits; their value is in significand when exact
@@ -126,32 +136,32 @@ NumberToken continueNumber(const char* begin, const char* end, const char* p, co
 // Scans the value at begin. A value of the common shape is handed to
 // `common` as a token of its own, which stays in registers when everything is
 // inlined, and true is returned; any other value is scanned on by
-// continueNumber into `other`, and false is returned.
-//
-// Guarded: the last character before `end` is a space, as in a record padded
-// with blanks. A space ends every part of a value, so no part tests for
-// `end`.
-template <bool Guarded = false, typename Common>
+// continueNumber into `other`, and false is returned. `guard` says what the
+// scan may rely on (Guard above).
+template <Guard guard = Guard::none, typename Common>
 [[gnu::always_inline]] inline bool scanNumber(const char* const begin, const char* const end, Common&& common,
                                               NumberToken& other) {
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
   std::uint64_t significand = 0;
+  // Guarded either way, a character that is no digit and no point stands
+  // at `end` or before it.
+  constexpr bool kGuarded = guard != Guard::none;
   unsigned stop = 0;
-  const char* p = digitRun<Guarded>(digits, end, significand, stop);
+  const char* p = digitRun<kGuarded>(digits, end, significand, stop);
   const char* const integerEnd = p;
   const char* point = nullptr;
   // The character that stopped a run is compared by its digit value, which
   // the digit loop already holds (kept in `stop` when guarded: the compiler
   // would otherwise keep a copy of each character for the comparisons).
-  if ((Guarded || p != end) && (Guarded ? stop : digitValue(*p)) == digitValue('.')) {
+  if ((kGuarded || p != end) && (kGuarded ? stop : digitValue(*p)) == digitValue('.')) {
     point = p;
-    p = digitRun<Guarded>(p + 1, end, significand, stop);
+    p = digitRun<kGuarded>(p + 1, end, significand, stop);
   }
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
   const std::ptrdiff_t count = (integerEnd - digits) + fraction;
   // No digit at all wraps count - 1 around, so one test keeps 1 to kCommonDigits.
-  if (((Guarded || p != end) && (Guarded ? stop : digitValue(*p)) != digitValue(' ')) ||
+  if (((guard == Guard::blankBefore || p != end) && (kGuarded ? stop : digitValue(*p)) != digitValue(' ')) ||
       static_cast<std::size_t>(count - 1) >= static_cast<std::size_t>(kCommonDigits)) {
     other = continueNumber(begin, end, p, integerEnd, point, significand, count <= kExactDigits);
     return false;
