@@ -446,8 +446,10 @@ int lineTooLong(Channel& c) {
 }  // namespace
 
 int readRecord(int channel, RecordMode mode, std::string_view& record) {
-  record = {};
-  if (channel < 0 || channel >= kChannelCount) return kReadError;
+  if (channel < 0 || channel >= kChannelCount) {
+    record = {};
+    return kReadError;
+  }
   Table& t = table();
   t.mutex.lock();
   Channel& c = t.channels[static_cast<std::size_t>(channel)];
@@ -466,6 +468,7 @@ int readRecord(int channel, RecordMode mode, std::string_view& record) {
     }
   }
   TableLock lock(t.mutex, std::adopt_lock);
+  record = {};
   return readFromPlatform(channel, c, mode, record, lock);
 }
 
