@@ -104,7 +104,7 @@ int Reader::run(std::span<const FreeItem> items) {
       continue;
     }
     if (!slash_ && repeatLeft_ == 0) {
-      NumberToken other;  // written by the scan that stops the inner loop, and read only then
+      NumberToken other{};  // written by the scan that stops the inner loop, if any
       const char* p = at_;
       int stop;
       if (p != end_ && end_[-1] == ' ') stop = plainItems<Guard::blankBefore>(p, item, end, done, other);
