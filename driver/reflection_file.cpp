@@ -39,18 +39,14 @@ void copyLine(const LineBuffer& line) {
 
 ReflectionTable::ReflectionTable() = default;
 
-void ReflectionTable::appendZeroRecord() {
-  if (values_.capacity() == 0) {
-    // The first record makes room for the whole block, up to kReservedRecords:
-    // the block never holds more than reflectionCount records, so a block of
-    // up to kReservedRecords never grows, and a longer one grows from there.
-    const auto room = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(reflectionCount, 1, static_cast<std::int64_t>(kReservedRecords)));
-    for (auto& column : indices_) column.reserve(room);
-    values_.reserve(room * kValueCount);
-  }
-  for (auto& column : indices_) column.push_back(0);
-  values_.resize(values_.size() + kValueCount, 0.0f);
+void ReflectionTable::reserveForBlock() {
+  // Room up to kReservedRecords: the block never holds more than
+  // reflectionCount records, so a block of up to kReservedRecords never
+  // grows, and a longer one grows from there.
+  const auto room = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(reflectionCount, 1, static_cast<std::int64_t>(kReservedRecords)));
+  for (auto& column : indices_) column.reserve(room);
+  values_.reserve(room * kValueCount);
 }
 
 std::string_view trimmed(std::string_view line) {

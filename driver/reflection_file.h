@@ -65,8 +65,13 @@ class ReflectionTable {
 
   // Records stored so far (block positions read).
   std::size_t size() const { return indices_[0].size(); }
-  // Appends record size()+1 with every index 0 and every value +0.0.
-  void appendZeroRecord();
+  // Appends record size()+1 with every index 0 and every value +0.0. Inline:
+  // the block appends one per line.
+  void appendZeroRecord() {
+    if (values_.capacity() == 0) reserveForBlock();
+    for (auto& column : indices_) column.push_back(0);
+    values_.resize(values_.size() + kValueCount, 0.0f);
+  }
 
   // Record i, 1 <= i <= size().
   std::int32_t& index(std::size_t i, std::size_t which) { return indices_[which][i - 1]; }
@@ -75,6 +80,9 @@ class ReflectionTable {
   const float* values(std::size_t i) const { return values_.data() + (i - 1) * kValueCount; }
 
  private:
+  // Room for the whole block, made by the first record.
+  void reserveForBlock();
+
   std::array<std::vector<std::int32_t>, kIndexCount> indices_;
   std::vector<float> values_;  // row i-1 holds the seven values of record i
 };

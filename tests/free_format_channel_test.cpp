@@ -96,6 +96,28 @@ TEST_F(FreeFormatChannel, BeamLines) {
   }
 }
 
+// A last line without LF, read after the read-ahead buffer was refilled:
+// behind it stand bytes of earlier lines (digits here), which no value may
+// take for its own. The padding moves the line end over every position of
+// the earlier lines.
+TEST_F(FreeFormatChannel, LastLineWithoutLineEndAfterARefill) {
+  const std::string line = "111111111111 1\n";
+  for (std::size_t pad = 0; pad < line.size(); ++pad) {
+    SCOPED_TRACE(pad);
+    std::string file;
+    while (file.size() < 9000) file += line;
+    file += std::string(pad, ' ') + "1.5 2.5";
+    resetChannels();
+    open(kBeamChannel, file);
+    float key = kOld, factor = kOld;
+    int status = 0;
+    while (status == 0 && factor != 2.5f) status = beam(key, factor);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(key, 1.5f);
+    EXPECT_EQ(beam(key, factor), -1);
+  }
+}
+
 TEST_F(FreeFormatChannel, EachStatementStartsWithTheNextRecord) {
   open(kBeamChannel, "1 2 3\n4 abc\n5 6\n7 8 9\n10\n");
   float key = kOld, factor = kOld;

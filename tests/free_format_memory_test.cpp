@@ -76,6 +76,34 @@ TEST(FreeFormatDataLine, Examples) {
   }
 }
 
+// A record in memory ends where its text ends, whatever stands behind it in
+// the caller's storage (here a digit or a point that would lengthen the last
+// value): no CR or LF is promised behind it as behind a channel's record.
+TEST(FreeFormatDataLine, TheRecordEndsWhereItsTextEnds) {
+  struct Case {
+    const char* storage;
+    std::size_t length;
+    std::int32_t integer;
+    float real0, real1;
+  };
+  const Case cases[] = {
+      {"1 2.5 3.59", 9, 1, 2.5f, 3.5f},
+      {"12 2.5 35", 8, 12, 2.5f, 3.0f},
+      {"7 1 2.", 5, 7, 1.0f, 2.0f},
+      {"1 2 34", 5, 1, 2.0f, 3.0f},
+  };
+  for (const Case& c : cases) {
+    std::int32_t integer = kOldInt;
+    float reals[2] = {kOldReal, kOldReal};
+    EXPECT_EQ(
+        readMemory(std::string_view(c.storage, c.length), {FreeItem::integer(&integer), FreeItem::reals(reals, 2)}), 0)
+        << c.storage;
+    EXPECT_EQ(integer, c.integer) << c.storage;
+    EXPECT_EQ(bits(reals[0]), bits(c.real0)) << c.storage;
+    EXPECT_EQ(bits(reals[1]), bits(c.real1)) << c.storage;
+  }
+}
+
 TEST(FreeFormatSeparators, CommasNullsAndRepeatsForThreeItems) {
   struct Case {
     const char* text;

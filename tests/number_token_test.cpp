@@ -30,7 +30,7 @@ NumberToken scan(std::string_view text) { return detail::scanNumber(text.data(),
 // The token of the guarded scan, for a text that ends in a space.
 NumberToken scanGuarded(std::string_view text) {
   NumberToken token;
-  detail::scanNumber<true>(
+  detail::scanNumber<detail::Guard::blankBefore>(
       text.data(), text.data() + text.size(), [&token](const NumberToken& common) { token = common; }, token);
   return token;
 }
@@ -108,6 +108,10 @@ TEST(NumberScan, SignificandAndExponent) {
       {"1.5E-3", true, 15, -4},
       {"25-1", true, 25, -1},
       {"1.0+3", true, 10, 2},
+      {"999999999999999", true, 999999999999999u, 0},     // 15 digits, the most the inline part takes
+      {"9007199254740993.", true, 9007199254740993u, 0},  // 16 digits, above 2^53
+      {"0.000000000000001", true, 1u, -15},
+      {"0.0000000000000001", true, 1u, -16},
       {"9999999999999999999", true, 9999999999999999999u, 0},  // 19 digits
       {"1.000000000000000000", true, 1000000000000000000u, -18},
       {"12345678901234567890", false, 0, 0},  // 20 digits: the exact conversion reads the text
@@ -129,8 +133,18 @@ TEST(NumberScan, SignificandAndExponent) {
   }
 }
 
-// The guarded scan (no end tests inside a value) must read every text as the
-// bounded one does, whatever stands in it.
+// The token of the scan that relies on a line end behind `end`.
+NumberToken scanBeforeLineEnd(std::string_view text, char lineEnd) {
+  const std::string record = std::string(text) + lineEnd;
+  NumberToken token;
+  detail::scanNumber<detail::Guard::lineEnd>(
+      record.data(), record.data() + text.size(), [&token](const NumberToken& common) { token = common; }, token);
+  return token;
+}
+
+// The guarded scans (no end tests inside a value) must read every text as
+// the bounded one does, whatever stands in it: before a final blank, and
+// before a CR or LF behind the end.
 TEST(NumberScan, GuardedScanReadsAsTheBoundedOne) {
   std::mt19937_64 random(2020);
   static constexpr char kAlphabet[] = "0123456789012345678901234567890123456789..+-eEdDqQ ,/*\t\rIiNn()x";
@@ -140,8 +154,11 @@ TEST(NumberScan, GuardedScanReadsAsTheBoundedOne) {
     const std::size_t length = 1 + random() % (i % 10 == 0 ? 60 : 24);
     for (std::size_t k = 0; k < length; ++k) text += kAlphabet[random() % (sizeof kAlphabet - 1)];
     if (text[0] == ' ') continue;  // the reader never scans at a blank
-    text += ' ';
-    const NumberToken a = scan(text), b = scanGuarded(text);
+    if (i % 2 == 0) {
+      text += ' ';
+    }
+    const NumberToken a = scan(text);
+    const NumberToken b = i % 2 == 0 ? scanGuarded(text) : scanBeforeLineEnd(text, i % 4 == 1 ? '\n' : '\r');
     ASSERT_EQ(a.length, b.length) << '"' << text << '"';
     ASSERT_EQ(a.error, b.error) << '"' << text << '"';
     if (a.error != 0) continue;

@@ -433,6 +433,9 @@ int lineTooLong(Channel& c) {
       start = c.begin;
       stop = c.end;
       c.begin = c.scanned = c.end;
+      // A last line without LF gets one behind it (readRecord's contract):
+      // the read above had room, so c.end < c.capacity.
+      c.buffer[c.end] = '\n';
       break;
     }
     c.end += static_cast<std::size_t>(got);
@@ -443,21 +446,29 @@ int lineTooLong(Channel& c) {
 }  // namespace
 
 int readRecord(int channel, RecordMode mode, std::string_view& record) {
-  record = {};
-  if (channel < 0 || channel >= kChannelCount) return kReadError;
+  if (channel < 0 || channel >= kChannelCount) {
+    record = {};
+    return kReadError;
+  }
   Table& t = table();
-  TableLock lock(t.mutex);
+  t.mutex.lock();
   Channel& c = t.channels[static_cast<std::size_t>(channel)];
-  // The common case: a channel ready for reading whose next LF is already in the buffer.
+  // The common case: a channel ready for reading whose next LF is already in
+  // the buffer. It locks and unlocks by hand; the other case hands the lock
+  // to readFromPlatform, which releases it around the platform's read.
   if (c.state == State::bound && c.canRead && c.buffer) {
     const char* data = c.buffer.get();
     if (const void* lf = std::memchr(data + c.scanned, '\n', c.end - c.scanned); lf != nullptr) {
       const std::size_t start = c.begin;
       const auto stop = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
       c.begin = c.scanned = stop + 1;
-      return deliver(c, mode, start, stop, record);
+      const int result = deliver(c, mode, start, stop, record);
+      t.mutex.unlock();
+      return result;
     }
   }
+  TableLock lock(t.mutex, std::adopt_lock);
+  record = {};
   return readFromPlatform(channel, c, mode, record, lock);
 }
 

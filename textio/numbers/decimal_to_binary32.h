@@ -59,13 +59,15 @@ inline constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // for the exact path to decide. All values involved are normal (at least
 // 1e-22, at most 2^53 * 10^22 < 2^127), so flush-to-zero and
 // denormals-are-zero cannot change the result. Returns false outside these
-// bounds as well.
+// bounds as well. An exponent of 0 divides by 1, which is exact: so a caller
+// whose exponent is never positive (the reader's common shape) needs no
+// branch on its sign.
 // Defined here, inline, as the reader calls it once per value.
 inline bool fastBinary32(std::uint64_t significand, std::int64_t exponent10, float& magnitude) {
   constexpr std::uint64_t kExactSignificand = std::uint64_t{1} << 53;
   if (significand == 0 || significand > kExactSignificand || exponent10 < -22 || exponent10 > 22) return false;
   const auto w = static_cast<double>(significand);
-  const double once = exponent10 < 0 ? w / kExactPowers[-exponent10] : w * kExactPowers[exponent10];
+  const double once = exponent10 <= 0 ? w / kExactPowers[-exponent10] : w * kExactPowers[exponent10];
   // The 29 bits below the last binary32 place read 1000...0 at a halfway point.
   constexpr std::uint64_t kBelowBinary32 = (std::uint64_t{1} << 29) - 1;
   if ((std::bit_cast<std::uint64_t>(once) & kBelowBinary32) == std::uint64_t{1} << 28) return false;

@@ -32,7 +32,7 @@ int convertExactly(const NumberToken& token, const char* text, float& item) {
 // cursor `p` in a register. Returns 0 when every element is served, the error
 // of a conversion, or kNotPlain with `done` the element it stopped at and `p`
 // on the end of the record or on the value scanned into `other`.
-template <bool Guarded, typename Element>
+template <Guard guard, typename Element>
 [[gnu::always_inline]] inline int Reader::plainElements(const char*& p, Element* const first, std::size_t count,
                                                         std::size_t& done, NumberToken& other) {
   Element* element = first + done;
@@ -46,10 +46,11 @@ template <bool Guarded, typename Element>
     // The fast conversion stays with the token in registers; the exact one
     // takes a copy in `other`.
     bool exactly = false;
-    const bool common = scanNumber<Guarded>(
+    const bool common = scanNumber<guard>(
         value, end,
         [&](const NumberToken& token) {
-          p = value + token.length;
+          // Before a final blank, a value of the common shape ends at a blank: passed over here.
+          p = value + token.length + (guard == Guard::blankBefore ? 1 : 0);
           if (!convertFast(token, *element)) {
             other = token;
             exactly = true;
@@ -72,15 +73,15 @@ template <bool Guarded, typename Element>
 // The inner loop over the numeric items from `item` on. Returns 0 when every
 // item is served, the error of a conversion, or kNotPlain where an element
 // needs more than the common path (or at a character item).
-template <bool Guarded>
+template <Guard guard>
 [[gnu::always_inline]] inline int Reader::plainItems(const char*& p, const FreeItem*& item, const FreeItem* const end,
                                                      std::size_t& done, NumberToken& other) {
   for (; item != end; ++item, done = 0) {
     int stop = kNotPlain;
     if (item->kind == Kind::integer)
-      stop = plainElements<Guarded>(p, static_cast<std::int32_t*>(item->target), item->count, done, other);
+      stop = plainElements<guard>(p, static_cast<std::int32_t*>(item->target), item->count, done, other);
     else if (item->kind == Kind::real)
-      stop = plainElements<Guarded>(p, static_cast<float*>(item->target), item->count, done, other);
+      stop = plainElements<guard>(p, static_cast<float*>(item->target), item->count, done, other);
     if (stop != 0) return stop;
   }
   return 0;
@@ -105,8 +106,10 @@ int Reader::run(std::span<const FreeItem> items) {
     if (!slash_ && repeatLeft_ == 0) {
       NumberToken other{};  // written by the scan that stops the inner loop, if any
       const char* p = at_;
-      const int stop = p != end_ && end_[-1] == ' ' ? plainItems<true>(p, item, end, done, other)
-                                                    : plainItems<false>(p, item, end, done, other);
+      int stop;
+      if (p != end_ && end_[-1] == ' ') stop = plainItems<Guard::blankBefore>(p, item, end, done, other);
+      else if (fromChannel_) stop = plainItems<Guard::lineEnd>(p, item, end, done, other);
+      else stop = plainItems<Guard::none>(p, item, end, done, other);
       at_ = p;
       if (stop != kNotPlain) return stop;
       if (item->kind == Kind::character) continue;

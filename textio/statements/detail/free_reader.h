@@ -37,7 +37,8 @@ class Reader {
  public:
   // A read from a character variable in memory, the only record.
   explicit Reader(std::string_view memory) : fromChannel_(false) { enter(memory); }
-  // A channel statement whose first record is already fetched.
+  // A channel statement whose first record is already fetched (by
+  // readRecord, so its line end stands behind it).
   Reader(int channel, std::string_view record) : channel_(channel), fromChannel_(true) { enter(record); }
 
   int run(std::span<const FreeItem> items);
@@ -63,9 +64,9 @@ class Reader {
 
   // The inner loop's answer when it stops short of an error or the last element.
   static constexpr int kNotPlain = -1;
-  template <bool Guarded, typename Element>
+  template <Guard guard, typename Element>
   int plainElements(const char*& p, Element* first, std::size_t count, std::size_t& done, NumberToken& other);
-  template <bool Guarded>
+  template <Guard guard>
   int plainItems(const char*& p, const FreeItem*& item, const FreeItem* end, std::size_t& done, NumberToken& other);
   int otherValue(Kind kind, void* target, const NumberToken& token);
   int serve(Kind kind, void* target, std::size_t length);

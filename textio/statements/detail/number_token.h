@@ -27,10 +27,10 @@
 // sign and digits ("25-1"). A value that keeps the scanning rules but not this
 // grammar ("1+2.5", "1E5+3", ".+5") is malformed.
 //
-// How: the common shape, [sign] digits [. digits] ended by a space or `end`,
-// is read inline with the token in registers. Each run of digits is read to
-// its end, and the count of digits (at most 19 for an exact significand) is
-// checked once, after the mantissa; in a record that ends in a space no part
+// How: the common shape, [sign] digits [. digits] of at most 15 digits
+// (kCommonDigits) ended by a space or `end`, is read inline with the token in
+// registers. Each run of digits is read to its end, and the count of digits
+// is checked once, after the mantissa; in a record that ends in a space no part
 // of a value tests for the record's end at all. Anything else (exponents,
 // other terminators, long mantissas, specials, errors) falls to
 // continueNumber, the colder rest of the same scan, which carries on from
@@ -60,6 +60,14 @@ struct NumberToken {
 // The largest count of digits whose value always fits 64 bits.
 inline constexpr std::ptrdiff_t kExactDigits = 19;
 
+// The most digits of a value of the common shape: its significand is then
+// below 10^15 < 2^53, exact in binary64, so the fast conversion needs no test
+// of its size. A longer mantissa (up to kExactDigits) is handed to
+// continueNumber, which gives it the same token.
+inline constexpr std::ptrdiff_t kCommonDigits = 15;
+inline constexpr std::uint64_t kCommonLimit = 1000000000000000;  // 10^kCommonDigits
+static_assert(kCommonLimit - 1 < std::uint64_t{1} << 53);
+
 inline unsigned digitValue(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 inline bool isDigit(char c) { return digitValue(c) < 10; }
 inline bool isSign(char c) { return c == '+' || c == '-'; }
@@ -70,15 +78,24 @@ inline bool isExponentLetter(char c) { return folded(c) == 'e' || folded(c) == '
 
 // The digit loop: accumulates the digits from p on (modulo 2^64) while p !=
 // stop; returns where they stop. Unbounded: a character that is no digit is
-// known to stand before stop, so the loop does not test for it.
+// known to stand at stop or before it, so the loop does not test for it.
+// The digit value of the character that stopped the loop is left in
+// `stopped` (when one did).
 template <bool Unbounded = false>
-[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value) {
+[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value,
+                                                   unsigned& stopped) {
   for (; Unbounded || p != stop; ++p) {
     const unsigned digit = digitValue(*p);
+    stopped = digit;
     if (digit >= 10) break;
     value = value * 10 + digit;
   }
   return p;
+}
+template <bool Unbounded = false>
+[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value) {
+  unsigned stopped = 0;
+  return digitRun<Unbounded>(p, stop, value, stopped);
 }
 
 // p + room, or end when that is nearer: where a run of digits may stop.
@@ -99,6 +116,16 @@ inline const char* cappedDigits(const char* p, const char* const end, std::uint6
   }
 }
 
+// What a scan may rely on to find where a value ends:
+//   none: nothing; every run of digits tests for `end`.
+//   blankBefore: the last character before `end` is a space, as in a record
+//     padded with blanks. A space ends every part of a value, so no part
+//     tests for `end`, and a value of the common shape ends at a space.
+//   lineEnd: the character at `end` is readable and is a CR or LF, as behind
+//     a channel's record (record_channel.h). It stops every run of digits, so
+//     only the value's end is tested against `end`.
+enum class Guard : std::uint8_t { none, blankBefore, lineEnd };
+
 // The scan beyond the common shape, from p on: [begin, p) holds an optional
 // sign, the integer digits up to integerEnd, and when point is not null a
 // point there and fraction digits; their value is in significand when exact
@@ -109,36 +136,41 @@ NumberToken continueNumber(const char* begin, const char* end, const char* p, co
 // Scans the value at begin. A value of the common shape is handed to
 // `common` as a token of its own, which stays in registers when everything is
 // inlined, and true is returned; any other value is scanned on by
-// continueNumber into `other`, and false is returned.
-//
-// Guarded: the last character before `end` is a space, as in a record padded
-// with blanks. A space ends every part of a value, so no part tests for
-// `end`.
-template <bool Guarded = false, typename Common>
+// continueNumber into `other`, and false is returned. `guard` says what the
+// scan may rely on (Guard above).
+template <Guard guard = Guard::none, typename Common>
 [[gnu::always_inline]] inline bool scanNumber(const char* const begin, const char* const end, Common&& common,
                                               NumberToken& other) {
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
   std::uint64_t significand = 0;
-  const char* p = digitRun<Guarded>(digits, end, significand);
+  // Guarded either way, a character that is no digit and no point stands
+  // at `end` or before it.
+  constexpr bool kGuarded = guard != Guard::none;
+  unsigned stop = 0;
+  const char* p = digitRun<kGuarded>(digits, end, significand, stop);
   const char* const integerEnd = p;
   const char* point = nullptr;
   // The character that stopped a run is compared by its digit value, which
-  // the digit loop already holds.
-  if ((Guarded || p != end) && digitValue(*p) == digitValue('.')) {
+  // the digit loop already holds (kept in `stop` when guarded: the compiler
+  // would otherwise keep a copy of each character for the comparisons).
+  if ((kGuarded || p != end) && (kGuarded ? stop : digitValue(*p)) == digitValue('.')) {
     point = p;
-    p = digitRun<Guarded>(p + 1, end, significand);
+    p = digitRun<kGuarded>(p + 1, end, significand, stop);
   }
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
   const std::ptrdiff_t count = (integerEnd - digits) + fraction;
-  const bool exact = count <= kExactDigits;
-  if (((Guarded || p != end) && digitValue(*p) != digitValue(' ')) || count == 0 || !exact) {
-    other = continueNumber(begin, end, p, integerEnd, point, significand, exact);
+  // No digit at all wraps count - 1 around, so one test keeps 1 to kCommonDigits.
+  if (((guard == Guard::blankBefore || p != end) && (kGuarded ? stop : digitValue(*p)) != digitValue(' ')) ||
+      static_cast<std::size_t>(count - 1) >= static_cast<std::size_t>(kCommonDigits)) {
+    other = continueNumber(begin, end, p, integerEnd, point, significand, count <= kExactDigits);
     return false;
   }
-  // Either way a value of the common shape has 1 to 19 digits: said here so
-  // that the fast conversion needs no test of its exponent's range.
-  if (fraction < 0 || fraction > kExactDigits) __builtin_unreachable();
+  // A value of the common shape has 1 to kCommonDigits digits: said here so
+  // that the fast conversion needs no test of its exponent's range nor of
+  // its significand's size; and its length fits the token.
+  if (fraction < 0 || fraction > kCommonDigits || significand >= kCommonLimit || p - begin > std::ptrdiff_t{UINT32_MAX})
+    __builtin_unreachable();
   const auto length = static_cast<std::uint32_t>(p - begin);
   NumberToken token;
   token.length = length;
