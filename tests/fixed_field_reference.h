@@ -52,7 +52,7 @@ inline std::string toDecimal(BigInteger n) {
     for (int i = 0; i < 9; ++i, chunk /= 10) digits.push_back(static_cast<char>('0' + chunk % 10));
   }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  if (digits.empty()) digits = "0";
+  if (digits.empty()) digits.assign(1, '0');
   std::reverse(digits.begin(), digits.end());
   return digits;
 }

@@ -204,7 +204,8 @@ std::vector<Case> makeCases() {
 std::string text(const Decimal& d, bool negative, std::mt19937_64& random) {
   const std::size_t point = random() % (d.digits.size() + 1);
   const std::int64_t exponent = d.exponent + static_cast<std::int64_t>(d.digits.size() - point);
-  std::string t = (negative ? "-" : "") + d.digits.substr(0, point) + "." + d.digits.substr(point);
+  std::string t = negative ? "-" : "";
+  t.append(d.digits, 0, point).append(1, '.').append(d.digits, point);
   if (exponent == 0 && random() % 2 == 0) return t;
   static const char* const kLetters[] = {"E", "e", "D", "q"};
   return t + kLetters[random() % 4] + std::to_string(exponent);

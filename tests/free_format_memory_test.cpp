@@ -31,6 +31,13 @@ std::string lineBuffer(std::string_view text) {
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
+// `count` copies of c between apostrophes.
+std::string quotedRun(std::size_t count, char c) {
+  std::string text(count + 2, c);
+  text.front() = text.back() = '\'';
+  return text;
+}
+
 // The data line: three integers and a run of seven reals, from the 512-character buffer.
 struct DataLine {
   std::array<std::int32_t, 3> indices{kOldInt, kOldInt, kOldInt};
@@ -340,11 +347,11 @@ TEST(FreeFormatCharacter, LengthLimits) {
   const std::string long600(600, 'a');
   EXPECT_EQ(readMemory(long600, {FreeItem::character(item.data(), 512)}), 0);
   EXPECT_EQ(item, long600.substr(0, 512));
-  for (const std::string& text : {std::string(2049, 'b'), "'" + std::string(2049, 'b') + "'"}) {
+  for (const std::string& text : {std::string(2049, 'b'), quotedRun(2049, 'b')}) {
     EXPECT_EQ(readMemory(text, {FreeItem::character(item.data(), 512)}), 0);
     EXPECT_EQ(item, std::string(512, 'b'));
   }
-  for (const std::string& text : {std::string(2050, 'c'), std::string(3000, 'c'), "'" + std::string(2050, 'c') + "'"}) {
+  for (const std::string& text : {std::string(2050, 'c'), std::string(3000, 'c'), quotedRun(2050, 'c')}) {
     EXPECT_EQ(readMemory(text, {FreeItem::character(item.data(), 512)}), 59) << text.size();
     EXPECT_EQ(item, std::string(512, 'b'));
   }

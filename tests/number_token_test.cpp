@@ -207,8 +207,8 @@ TEST_F(NumberConversionInRunMode, FastStageStoresWhatTheExactOneStores) {
   int fast = 0;
   for (int i = 0; i < 400000; ++i) {
     text = std::to_string(random() % (i % 3 == 0 ? 10000000000000000000ull : 1ull << (10 + random() % 45)));
-    text.insert(random() % (text.size() + 1), ".");
-    if (i % 2 == 0) text += "E" + std::to_string(static_cast<int>(random() % 61) - 30);
+    text.insert(random() % (text.size() + 1), 1, '.');
+    if (i % 2 == 0) text.append(1, 'E').append(std::to_string(static_cast<int>(random() % 61) - 30));
     const NumberToken token = scan(text);
     ASSERT_EQ(token.error, 0) << text;
     float viaFast = 0, viaExact = 0;

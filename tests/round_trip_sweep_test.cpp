@@ -79,7 +79,8 @@ void checkPattern(std::uint32_t bits, Tally& tally) {
   if (magnitude % kHalfwayStride != 0 || magnitude == kLargestFinite) return;
   const std::uint32_t sign = bits & 0x80000000u;
   const sweep_reference::Decimal half = sweep_reference::halfwayAbove(magnitude);
-  const std::string exponent = "E" + std::to_string(half.exponent);
+  std::string exponent = "E";
+  exponent += std::to_string(half.exponent);
   const std::string minus = sign != 0 ? "-" : "";
   const std::uint32_t even = (magnitude & 1) != 0 ? magnitude + 1 : magnitude;
   expectRead(bits, minus + half.digits + exponent, sign | even, tally);

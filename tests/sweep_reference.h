@@ -159,8 +159,8 @@ class Wide {
       }
       for (int i = 0; i < 19; ++i, remainder /= 10) out.push_back(static_cast<char>('0' + remainder % 10));
     }
+    if (out.empty()) return "0";
     while (out.size() > 1 && out.back() == '0') out.pop_back();
-    if (out.empty()) out = "0";
     std::reverse(out.begin(), out.end());
     return out;
   }
