@@ -14,9 +14,9 @@
 // the same one), and bucket b holds the maxima whose integer lies b * 2^shift
 // above the first one's or a little more. A look-up computes the bucket of x
 // and searches only the maxima of that bucket: every one before it lies
-// below x, every one after it above. For keys spread evenly that is a few
-// dozen maxima; a table whose keys crowd into one bucket is searched whole,
-// as a plain binary search would be.
+// below x, every one after it above. For keys spread evenly that is a
+// handful of maxima (kBucketEntries); a table whose keys crowd into one
+// bucket is searched whole, as a plain binary search would be.
 #include "driver/beam_index.h"
 
 #include <algorithm>
