@@ -22,8 +22,8 @@ RunRequest request;
 
 constexpr std::string_view kStandardStream = "-";
 
-void connectOrEnd(NameField& name, int channel, textio::OpenStatus status) {
-  if (const int failure = textio::connect(channel, std::string_view(name.data(), name.size()), status); failure != 0)
+void connectOrEnd(std::string_view name, int channel, textio::OpenStatus status) {
+  if (const int failure = textio::connect(channel, name, status); failure != 0)
     textio::fatalChannelError(failure, channel);
 }
 
@@ -33,11 +33,13 @@ void askAndConnect(std::string_view prompt, NameField& name, int channel, textio
   textio::writeFree(textio::kConsoleOutput, prompt);
   const textio::FreeItem item = textio::FreeItem::character(name.data(), name.size());
   textio::readFree(textio::kConsoleInput, std::span(&item, 1), false, false);
-  connectOrEnd(name, channel, status);
+  connectOrEnd(std::string_view(name.data(), name.size()), channel, status);
 }
 
 // A name of the command line: put in the field as it stands, blank-padded,
-// then connected as a typed one; "-" is the standard stream.
+// then connected as a typed one; "-" is the standard stream. A name longer
+// than the field is connected whole, so that what stands behind the field
+// is refused as too long rather than dropped.
 void takeAndConnect(std::string_view given, NameField& name, int channel, textio::OpenStatus status) {
   if (given == kStandardStream) {
     textio::connectStandardStream(channel);
@@ -46,7 +48,7 @@ void takeAndConnect(std::string_view given, NameField& name, int channel, textio
   const std::size_t length = std::min(given.size(), name.size());
   std::copy_n(given.data(), length, name.begin());
   std::fill(name.begin() + static_cast<std::ptrdiff_t>(length), name.end(), ' ');
-  connectOrEnd(name, channel, status);
+  connectOrEnd(given.size() > name.size() ? given : std::string_view(name.data(), name.size()), channel, status);
 }
 
 }  // namespace

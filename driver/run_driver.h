@@ -11,9 +11,11 @@
 //     channel 2 and "output file name" for channel 3;
 //   - with the three names of the command line (command_line.h): no prompt
 //     and no read; each name is put in its 512-character field as it stands
-//     (blank-padded, cut at 512) and connected exactly as a typed one. The
-//     name "-" binds the channel to standard input (1, 2) or standard output
-//     (3) instead (connectStandardStream).
+//     (blank-padded) and connected exactly as a typed one (a longer name is
+//     connected whole). The name "-" binds the channel to standard input
+//     (1, 2) or standard output (3) instead (connectStandardStream).
+// A name with anything but blanks behind its 256th character ends the run
+// at its connection with "file name specification error" (43).
 // The reflection and beam files must exist: a name that names no file ends
 // the run at its connection with "file not found" (29) and creates nothing.
 // A missing output file is created empty by its connection.

@@ -3,6 +3,7 @@
 // "-" for a standard stream, "--", the usage errors, --help and --version
 // (also onto a standard output that cannot take them) and --verbose.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -123,6 +124,48 @@ TEST(CommandLine, OperandsAreTakenLiterally) {
   }
 }
 
+// A name with more than blanks behind its 256th character is refused with
+// 43, typed or given, before anything is opened: the file its first 256
+// characters name (here an existing reflection file) is neither read nor
+// overwritten, and nothing is created.
+TEST(CommandLine, NamesLongerThan256CharactersAreRefused) {
+  const std::string name256 = "d/" + std::string(250, 'y') + ".fos";  // the longest name a channel holds
+  struct Case {
+    const char* what;
+    std::string arguments;  // shell words; "" for the dialogue
+    std::string dialogue;
+    int status;
+    int unit;  // of the refusal
+  };
+  const Case cases[] = {
+      {"output operand", "in.fos beam.dat " + name256 + "z", "", 43, 3},
+      {"typed output name", "", "in.fos\nbeam.dat\n" + name256 + "z\n", 43, 3},
+      {"reflection operand", name256 + "z beam.dat out.fos", "", 43, 1},
+      {"operand longer than the 512-character field", "in.fos beam.dat '" + name256 + std::string(300, ' ') + "z'", "",
+       43, 3},
+      {"256 characters, then blanks", "in.fos beam.dat '" + name256 + "   '", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    prepared(scratch);
+    std::filesystem::create_directory(scratch.path("d"));
+    scratch.write(name256, kInput);
+    const auto result = runProgram(scratch, c.dialogue, c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path("d")), {}), 1);
+    if (c.status == 0) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(scratch.read(name256), kExpected);
+      continue;
+    }
+    EXPECT_EQ(result.report(), "beamcorr: severe (43): file name specification error, unit " + std::to_string(c.unit) +
+                                   ", file " + name256);
+    EXPECT_EQ(scratch.read(name256), kInput);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("out.fos")));
+  }
+}
+
 // "-" is standard input for one input file and standard output for the
 // output file; so the program is a filter, also reading from a pipe.
 TEST(CommandLine, DashIsAStandardStream) {
@@ -143,6 +186,27 @@ TEST(CommandLine, DashIsAStandardStream) {
   EXPECT_EQ(empty.err.substr(0, empty.err.find("\nImage")),
             "beamcorr: CONIN$:1: (end of file)\n"
             "beamcorr: severe (24): end-of-file during read, unit 1, file CONIN$");
+}
+
+// A filter whose reader stops early ends quietly with 141, as one killed by
+// SIGPIPE; a named pipe as the output file still reports the failed write.
+TEST(CommandLine, ReaderThatStopsEndsAFilterQuietly) {
+  Scratch scratch;
+  std::string input = "NREF\n3000\n# c\n";
+  for (int i = 1; i < 3000; ++i) input += "1 0 0 0 0 0 10.0 0.5 0 0\n";  // more than a pipe holds
+  scratch.write("in.fos", input);
+  scratch.write("beam.dat", kBeam);
+  const auto filter =
+      runShell(scratch, "{ BINARY - beam.dat - < in.fos 2> .err; echo $? > .status; } | head -3 > head.txt");
+  EXPECT_EQ(scratch.read(".status"), "141\n");
+  EXPECT_EQ(scratch.read(".err"), "");
+  EXPECT_EQ(scratch.read("head.txt"), crlfLines({"NREF", "      3000", "# c"}));
+
+  ASSERT_EQ(::mkfifo(scratch.path("fifo").c_str(), 0600), 0);
+  const auto named = runShell(scratch, "{ head -c 10 < fifo > /dev/null & } && BINARY in.fos beam.dat fifo");
+  EXPECT_EQ(named.status, 38);
+  EXPECT_EQ(named.err.substr(0, named.err.find("\nImage")),
+            "beamcorr: Broken pipe\nbeamcorr: severe (38): error during write, unit 3, file " + scratch.path("fifo"));
 }
 
 // A command line the program does not take: nothing run, no file touched,

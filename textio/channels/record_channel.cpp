@@ -57,8 +57,9 @@ struct Channel {
   bool canRead = false;
   bool canWrite = false;
   bool standardInput = false;  // reads standard input
-  // Standard input given to this channel alone (connectStandardStream): read
-  // in blocks to its end, nothing kept for a later reader.
+  // A standard stream given to this channel alone (connectStandardStream):
+  // standard input is read in blocks to its end, nothing kept for a later
+  // reader.
   bool wholeStream = false;
   Kind readKind = Kind::other;
   bool truncatePending = false;
@@ -73,7 +74,7 @@ struct Channel {
   // Read-ahead: bytes [begin, end) wait; [begin, scanned) hold no LF.
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0, begin = 0, end = 0, scanned = 0;
-  // Where reading stands: records delivered (a lone Ctrl-Z included), how the
+  // Where reading stands: records delivered (a lone Ctrl-Z not counted), how the
   // last read ended and, after a record or an unfinished line, its bytes
   // [recordStart, recordStop) in the buffer.
   std::int64_t lines = 0;
@@ -315,14 +316,15 @@ void returnWaitingBytes(Channel& c) {
     while (stop > start && data[stop - 1] == '\r') --stop;
   }
   if (c.standardInput) returnWaitingBytes(c);
-  ++c.lines;
   c.recordStart = start;
   c.recordStop = stop;
+  // A lone Ctrl-Z ends the file: it is consumed but is not one of its lines.
   if (stop - start == 1 && data[start] == '\x1a') {
     c.last = Last::endOfFile;
     record = {};
     return kEndOfFile;
   }
+  ++c.lines;
   c.last = Last::record;
   record = std::string_view(data + start, stop - start);
   return 0;
@@ -346,11 +348,13 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
   if (slotted == nullptr) return kOpenFailure;
   Channel& c = *slotted;
 
-  std::string prepared = detail::prepareName(nameField);
-  c.name = prepared;
-  if (prepared.empty()) return kFileNotFound;
+  const detail::PreparedName prepared = detail::prepareName(nameField);
+  const std::string& name = prepared.name;
+  c.name = name;
+  if (prepared.tooLong) return kFileNameError;
+  if (name.empty()) return kFileNotFound;
 
-  detail::ReservedName reserved = detail::classifyName(prepared);
+  detail::ReservedName reserved = detail::classifyName(name);
   if (reserved.kind != Reserved::none) c.name = reserved.shownAs;
   if (reserved.kind == Reserved::nullDevice) return openByName(channel, c, "/dev/null", openStatus, lock);
   if (reserved.kind != Reserved::none) {
@@ -359,8 +363,8 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
   }
 
   std::string directory;
-  if (prepared.front() == '/' || currentDirectory(directory)) {
-    std::string absolute = detail::absoluteName(directory, prepared);
+  if (name.front() == '/' || currentDirectory(directory)) {
+    std::string absolute = detail::absoluteName(directory, name);
     if (absolute.size() <= detail::kNameLimit) c.name = std::move(absolute);
   }
   return openByName(channel, c, c.name, openStatus, lock);
@@ -569,7 +573,7 @@ int connectStandardStream(int channel) {
   const bool output = channel == kOutputChannel;
   c.name = output ? "CONOUT$" : "CONIN$";
   bindStream(c, output ? Reserved::standardOutput : Reserved::standardInput);
-  c.wholeStream = !output;
+  c.wholeStream = true;
   return 0;
 }
 
@@ -595,6 +599,11 @@ int channelPlatformError(int channel) {
 bool channelReadsStandardInput(int channel) {
   const Channel* c = slot(channel);
   return c != nullptr && c->standardInput;
+}
+
+bool channelIsGivenStream(int channel) {
+  const Channel* c = slot(channel);
+  return c != nullptr && c->wholeStream;
 }
 
 void resetChannels() {

@@ -313,7 +313,7 @@ std::string_view readFixedLine(int channel, std::size_t width) {
 
 int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items) {
   if (const int failure = takeRecord(buffer, format, items); failure != 0)
-    fatalIoError(failure, kInternalChannel, kInternalFileName);
+    fatalIoError(failure, kInternalChannel, kInternalFileName, buffer);
   return 0;
 }
 
