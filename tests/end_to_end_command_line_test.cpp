@@ -203,7 +203,8 @@ TEST(CommandLine, ReaderThatStopsEndsAFilterQuietly) {
   EXPECT_EQ(scratch.read("head.txt"), crlfLines({"NREF", "      3000", "# c"}));
 
   ASSERT_EQ(::mkfifo(scratch.path("fifo").c_str(), 0600), 0);
-  const auto named = runShell(scratch, "{ head -c 10 < fifo > /dev/null & } && BINARY in.fos beam.dat fifo");
+  const auto named =
+      runShell(scratch, "{ timeout 20 sh -c 'head -c 10 < fifo' > /dev/null 2>&1 & } && BINARY in.fos beam.dat fifo");
   EXPECT_EQ(named.status, 38);
   EXPECT_EQ(named.err.substr(0, named.err.find("\nImage")),
             "beamcorr: Broken pipe\nbeamcorr: severe (38): error during write, unit 3, file " + scratch.path("fifo"));
