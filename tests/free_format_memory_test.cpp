@@ -85,7 +85,7 @@ TEST(FreeFormatDataLine, Examples) {
 
 // A record in memory ends where its text ends, whatever stands behind it in
 // the caller's storage (here a digit or a point that would lengthen the last
-// value): no CR or LF is promised behind it as behind a channel's record.
+// value): nothing is promised behind it.
 TEST(FreeFormatDataLine, TheRecordEndsWhereItsTextEnds) {
   struct Case {
     const char* storage;
