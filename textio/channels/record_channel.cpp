@@ -437,9 +437,6 @@ int lineTooLong(Channel& c) {
       start = c.begin;
       stop = c.end;
       c.begin = c.scanned = c.end;
-      // A last line without LF gets one behind it (readRecord's contract):
-      // the read above had room, so c.end < c.capacity.
-      c.buffer[c.end] = '\n';
       break;
     }
     c.end += static_cast<std::size_t>(got);

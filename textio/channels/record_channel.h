@@ -53,10 +53,7 @@
 //   removed in fixed-field mode, every CR of the run before the LF in
 //   free-format mode; any other CR is data. A record that is a lone Ctrl-Z is
 //   consumed and reported as end of file (24), as is the end of the data. A
-//   last line without LF is a record. The byte just behind a delivered record
-//   is readable and is a CR or LF (one is put there behind a last line
-//   without LF), so a scan may stop on it without testing for the record's
-//   end. Platform read failure: 39 (errno kept);
+//   last line without LF is a record. Platform read failure: 39 (errno kept);
 //   buffer growth failure: 98. Standard input is never consumed beyond the
 //   last record delivered: a pipe is read byte by byte, a disk file in blocks
 //   with the position moved back behind the record's LF after each record.
