@@ -14,6 +14,7 @@
 
 #include "textio/channels/record_channel.h"
 #include "textio/frame/run_control.h"
+#include "textio/hints/compiler_hints.h"
 #include "textio/statements/detail/real_layout.h"
 
 namespace beamcorr::textio {
@@ -118,9 +119,8 @@ int takeFields(std::string_view record, FieldFormat format, std::span<const Inpu
   return failure;
 }
 
-// The walk over the whole list; kept apart so that the single copy below
-// does not pay for its set-up.
-[[gnu::noinline]] int takeListed(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
+// The walk over the whole list.
+int takeListed(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
   // Only an integer field can fail; a list without one needs no checking walk.
   const bool canFail =
       std::any_of(format.begin(), format.end(), [](const FieldEdit& edit) { return edit.kind == Kind::integer; });
@@ -240,7 +240,7 @@ void buildEntry(std::span<const OutputItem> items, char* out) {
 // of the record. With fewer items the record ends early, as the general
 // walk builds it.
 template <const auto& Format>
-[[gnu::flatten]] std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
+BEAMCORR_FLATTEN std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
   constexpr KnownLayout<Format> kLayout;
   if (items.size() < kLayout.fields) return buildRecord(Format, items, out, SIZE_MAX);
   [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format, Format.size() - 1 - E>(items, out), ...); }
