@@ -94,11 +94,17 @@ struct Table {
   std::array<Channel, kChannelCount> channels;
 };
 
-// Never destroyed: the interrupt thread may still use it while the process exits.
-[[gnu::always_inline]] inline Table& table() {
-  static Table& t = *new Table;
-  return t;
-}
+// Never destroyed: the interrupt thread may still use it while the process
+// exits. Initialised before main (at compile time where the compiler can),
+// so a use needs no test for a first use.
+union TableStorage {
+  Table table;
+  constexpr TableStorage() : table() {}
+  ~TableStorage() {}
+};
+TableStorage tableStorage;
+
+Table& table() { return tableStorage.table; }
 
 Channel* slot(int number) {
   if (number < 0 || number >= kChannelCount) return nullptr;
@@ -477,7 +483,7 @@ namespace {
 
 // The checks every record write starts with, under the table lock: 0 with
 // the channel, or the failure.
-[[gnu::always_inline]] inline int channelForWrite(int channel, Channel*& writable) {
+int channelForWrite(int channel, Channel*& writable) {
   Channel* slotted = slot(channel);
   if (slotted == nullptr) return kWriteError;
   Channel& c = *slotted;
@@ -493,7 +499,7 @@ namespace {
 
 // Hands one record and its CR LF to the platform, and cuts the file behind
 // the first record written to it.
-[[gnu::always_inline]] inline int handOver(Channel& c, const char* bytes, std::size_t total) {
+int handOver(Channel& c, const char* bytes, std::size_t total) {
   for (std::size_t done = 0; done < total;) {
     ssize_t put = os().write(c.writeFd, bytes + done, std::min(kWritePiece, total - done));
     if (put < 0 && errno == EINTR) continue;
@@ -531,13 +537,15 @@ int writeRecord(int channel, std::string_view record) {
   return handOver(*c, bytes, total);
 }
 
-int writeRecordInPlace(int channel, char* line, std::size_t length) {
+int writeRecordInPlace(int channel, std::span<char> room, std::size_t length) {
+  if (length > room.size() || room.size() - length < kLineEndRoom)
+    return writeRecord(channel, std::string_view(room.data(), std::min(length, room.size())));
   std::lock_guard lock(table().mutex);
   Channel* c = nullptr;
   if (const int failure = channelForWrite(channel, c); failure != 0) return failure;
-  line[length] = '\r';
-  line[length + 1] = '\n';
-  return handOver(*c, line, length + 2);
+  room[length] = '\r';
+  room[length + 1] = '\n';
+  return handOver(*c, room.data(), length + kLineEndRoom);
 }
 
 CloseResult closeAll() {
