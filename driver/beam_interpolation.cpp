@@ -11,9 +11,13 @@
 
 namespace beamcorr::driver {
 
-float interpolatedFactor(float x, float k0, float f0, float k1, float f1) {
+double interpolatedValue(float x, float k0, float f0, float k1, float f1) {
   const double t = (double{x} - double{k0}) / (double{k1} - double{k0});
-  const double f = double{f0} + t * (double{f1} - double{f0});
+  return double{f0} + t * (double{f1} - double{f0});
+}
+
+float interpolatedFactor(float x, float k0, float f0, float k1, float f1) {
+  const double f = interpolatedValue(x, k0, f0, k1, f1);
   if (std::fabs(f) < double{std::numeric_limits<float>::min()}) return std::signbit(f) ? -0.0f : 0.0f;
   return static_cast<float>(f);
 }

@@ -13,11 +13,12 @@
 //   - k_i < x < k_(i+1): interpolatedFactor(x, k_i, f_i, k_(i+1), f_(i+1));
 //   - x below k_1: f_1, and x above k_n or NaN: no factor (as the step rule
 //     answers outside the keys).
-// interpolatedFactor computes t = (x - k0) / (k1 - k0) and f0 + t * (f1 - f0)
+// interpolatedValue computes t = (x - k0) / (k1 - k0) and f0 + t * (f1 - f0)
 // in binary64 from the binary32 values, each operation rounded on its own (no
-// fused multiply-add), and rounds the result once to binary32; a result whose
-// magnitude is below the smallest normal binary32 (about 1.1754944E-38) is a
-// zero of its sign, as the run's flush-to-zero mode makes every result.
+// fused multiply-add); interpolatedFactor rounds that value once to binary32,
+// and a value whose magnitude is below the smallest normal binary32 (about
+// 1.1754944E-38) is a zero of its sign, as the run's flush-to-zero mode makes
+// every result.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@
 
 namespace beamcorr::driver {
 
+double interpolatedValue(float x, float k0, float f0, float k1, float f1);
 float interpolatedFactor(float x, float k0, float f0, float k1, float f1);
 
 // The line of the first key, among the entries read without error, that is

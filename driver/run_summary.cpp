@@ -89,9 +89,11 @@ std::string rowLines(const ScalingTally& scaling, ScalingRule rule) {
     text += std::string(kPrefix) + counted(unscaled, "row", "rows") + " left unscaled (" +
             lines("reflection file", scaling.rowsUnscaled) + ")";
     if (const std::int64_t uncovered = unscaled - scaling.unscaledByZero; uncovered > 0)
-      text += std::string(rule.interpolate ? ": look-up values above the last beam key, "
-                                           : ": no beam key above their look-up values, ") +
-              unscaledValues(scaling, unscaled);
+      text += std::string(rule.interpolate ? (uncovered == 1 ? ": look-up value above the last beam key, "
+                                                            : ": look-up values above the last beam key, ")
+                                           : (uncovered == 1 ? ": no beam key above its look-up value, "
+                                                            : ": no beam key above their look-up values, ")) +
+              unscaledValues(scaling, uncovered);
     if (scaling.unscaledByZero > 0)
       text += "; " + std::to_string(scaling.unscaledByZero) + " for the factor 0 of " + zeroLines;
     text += "\n";

@@ -32,8 +32,7 @@ RowOutcome ScalingTally::count(std::int32_t j, RowOutcome outcome, float lookupK
       if (choice.entry != 0) {  // a factor of 0 that --divide does not divide by
         ++unscaledByZero;
         noteZeroFactor(choice);
-      }
-      if (lookupKey == lookupKey) {  // not NaN
+      } else if (lookupKey == lookupKey) {  // no factor, and not NaN
         const bool first = rowsRanged++ == 0;
         if (first || lookupKey < lowestUnscaled) lowestUnscaled = lookupKey;
         if (first || lookupKey > highestUnscaled) highestUnscaled = lookupKey;

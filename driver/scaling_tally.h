@@ -16,8 +16,8 @@
 //
 // ScalingTally counts the outcomes for the run's summary and --strict: the
 // rows of each kind with their reflection file lines (the first
-// kListedLines), the range of the unscaled rows' look-up values (NaN values
-// are counted, not ranged), and the beam file lines of the entries whose
+// kListedLines), the range of the look-up values of the rows left unscaled
+// for want of a factor (NaN values are counted, not ranged), and the beam file lines of the entries whose
 // factor 0 was used. It is filled only in runs that ask for it; a plain run
 // counts nothing.
 #pragma once
@@ -77,7 +77,8 @@ class ScalingTally {
   LineList rowsUnscaled;
   std::int64_t unscaledByZero = 0;  // of rowsUnscaled: those whose factor was 0 (--divide)
   LineList commentRows;
-  // The range of the unscaled rows' look-up values that are not NaN (rowsRanged of them).
+  // The range of the look-up values, other than NaN, of the rows left
+  // unscaled for want of a factor (rowsRanged of them).
   std::int64_t rowsRanged = 0;
   float lowestUnscaled = 0.0f;
   float highestUnscaled = 0.0f;
