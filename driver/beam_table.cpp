@@ -31,8 +31,7 @@ std::int64_t keyLine(std::int64_t before, std::int64_t last, std::string_view te
 // The step rule: the factor of the first entry whose key exceeds x.
 class StepFactors {
  public:
-  explicit StepFactors(BeamTable&& table)
-      : factors_(std::move(table.beamFactor)), index_(std::move(table.beamKey)) {
+  explicit StepFactors(BeamTable&& table) : factors_(std::move(table.beamFactor)), index_(std::move(table.beamKey)) {
     table = BeamTable();
   }
   FactorChoice factorFor(float x) const {
@@ -59,8 +58,8 @@ void scaleRows(const Factors& factors, ReflectionTable& reflections, Tally& tall
     const FactorChoice choice = factors.factorFor(v[kLookupKey]);
     const RowOutcome outcome = classifyRow(choice, kDivides);
     if (outcome != RowOutcome::unscaled)
-      v[kScaledValue] = kDivides ? divideValue(v[kScaledValue], choice.factor)
-                                 : scaleValue(v[kScaledValue], choice.factor);
+      v[kScaledValue] =
+          kDivides ? divideValue(v[kScaledValue], choice.factor) : scaleValue(v[kScaledValue], choice.factor);
     tally.count(j, outcome, v[kLookupKey], choice);
     writeRow(reflections, i);
   }
@@ -78,8 +77,6 @@ void scaleRowsWith(ScalingRule rule, BeamTable&& beams, ReflectionTable& reflect
   if (rule.interpolate) scaleRowsBy<InterpolatedFactors>(rule, std::move(beams), reflections, tally);
   else scaleRowsBy<StepFactors>(rule, std::move(beams), reflections, tally);
 }
-
-
 
 template <bool kKeepLines>
 void readEntries(BeamTable& table) {

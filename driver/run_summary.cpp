@@ -67,8 +67,7 @@ std::string blockLines(const ReflectionTable& reflections, const ScalingTally& s
           (headed ? " is a comment line: copied as the column heading, not a row\n"
                   : " is a reflection record: the first one is never written as a row\n");
   if (scaling.commentRows.count > 0)
-    text += std::string(kPrefix) +
-            counted(scaling.commentRows.count, "comment line", "comment lines") +
+    text += std::string(kPrefix) + counted(scaling.commentRows.count, "comment line", "comment lines") +
             (headed ? " after the first" : "") + " also written as " +
             (scaling.commentRows.count == 1 ? "a row" : "rows") + " of zeros (" +
             lines("reflection file", scaling.commentRows) + ")\n";
@@ -90,9 +89,9 @@ std::string rowLines(const ScalingTally& scaling, ScalingRule rule) {
             lines("reflection file", scaling.rowsUnscaled) + ")";
     if (const std::int64_t uncovered = unscaled - scaling.unscaledByZero; uncovered > 0)
       text += std::string(rule.interpolate ? (uncovered == 1 ? ": look-up value above the last beam key, "
-                                                            : ": look-up values above the last beam key, ")
+                                                             : ": look-up values above the last beam key, ")
                                            : (uncovered == 1 ? ": no beam key above its look-up value, "
-                                                            : ": no beam key above their look-up values, ")) +
+                                                             : ": no beam key above their look-up values, ")) +
               unscaledValues(scaling, uncovered);
     if (scaling.unscaledByZero > 0)
       text += "; " + std::to_string(scaling.unscaledByZero) + " for the factor 0 of " + zeroLines;
@@ -104,9 +103,9 @@ std::string rowLines(const ScalingTally& scaling, ScalingRule rule) {
 std::string beamLines(std::int32_t entries, const LineList& unreadable, ScalingRule rule) {
   std::string text = std::string(kPrefix) + counted(entries, "beam entry", "beam entries") + " read";
   if (unreadable.count > 0)
-    text += ", " + std::to_string(unreadable.count) + " of them from " +
-            (unreadable.count == 1 ? "a line" : "lines") + " that did not read as two numbers (" +
-            lines("beam file", unreadable) + ")" + (rule.interpolate ? ", left out of the interpolation" : "");
+    text += ", " + std::to_string(unreadable.count) + " of them from " + (unreadable.count == 1 ? "a line" : "lines") +
+            " that did not read as two numbers (" + lines("beam file", unreadable) + ")" +
+            (rule.interpolate ? ", left out of the interpolation" : "");
   return text + "\n";
 }
 

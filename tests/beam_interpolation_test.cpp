@@ -18,8 +18,8 @@ namespace {
 using beamcorr::driver::BeamTable;
 using beamcorr::driver::disorderedKeyLine;
 using beamcorr::driver::FactorChoice;
-using beamcorr::driver::InterpolatedFactors;
 using beamcorr::driver::interpolatedFactor;
+using beamcorr::driver::InterpolatedFactors;
 using beamcorr::driver::interpolatedValue;
 
 constexpr float kMin = std::numeric_limits<float>::min();
@@ -62,12 +62,12 @@ TEST(InterpolatedFactor, TinyFactorsFlushToZero) {
     float f0, f1, factor;  // at x = 1.5 between keys 1 and 2
   };
   const Case cases[] = {
-      {kMin, 0.0f, 0.0f},         // kMin / 2
-      {-kMin, 0.0f, -0.0f},       // -kMin / 2
-      {kMin, kMin, kMin},         // exactly the smallest normal
-      {2 * kMin, 0.0f, kMin},     // halfway down to it
-      {1e-30f, -1e-30f, 0.0f},    // zero exactly
-      {kMin, 3 * kMin, 2 * kMin}, // normal, from tiny operands
+      {kMin, 0.0f, 0.0f},          // kMin / 2
+      {-kMin, 0.0f, -0.0f},        // -kMin / 2
+      {kMin, kMin, kMin},          // exactly the smallest normal
+      {2 * kMin, 0.0f, kMin},      // halfway down to it
+      {1e-30f, -1e-30f, 0.0f},     // zero exactly
+      {kMin, 3 * kMin, 2 * kMin},  // normal, from tiny operands
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.f0);
@@ -98,8 +98,8 @@ TEST(InterpolatedFactors, KeysOutsideAndBetween) {
     FactorChoice expected;
   };
   const Case cases[] = {
-      {1.0f, {1, 0, 2.0f}},   {2.0f, {3, 0, 4.0f}},     {4.0f, {4, 0, 8.0f}}, {0.5f, {1, 0, 2.0f}},
-      {-1e30f, {1, 0, 2.0f}}, {1.5f, {1, 3, 3.0f}},     {3.0f, {3, 4, 6.0f}}, {3.999999f, {3, 4, 7.999998f}},
+      {1.0f, {1, 0, 2.0f}},   {2.0f, {3, 0, 4.0f}}, {4.0f, {4, 0, 8.0f}}, {0.5f, {1, 0, 2.0f}},
+      {-1e30f, {1, 0, 2.0f}}, {1.5f, {1, 3, 3.0f}}, {3.0f, {3, 4, 6.0f}}, {3.999999f, {3, 4, 7.999998f}},
       {4.000001f, {}},        {kNaN, {}},
   };
   for (const Case& c : cases) {

@@ -227,7 +227,8 @@ TEST(Correction, LineListsAtTheirLimit) {
          return text + "1 2\n";
        },
        "beam file lines that did not read as two numbers (beam file lines 1, 2, 3, 4, 5, ...)"},
-      {"beam lines of zero factors", [](int n) {
+      {"beam lines of zero factors",
+       [](int n) {
          std::vector<std::string> block{"# h k l\n"};
          for (int i = 0; i < n; ++i) block.push_back(dataLine(std::to_string(i) + ".5"));
          return reflectionFile(block);
@@ -248,7 +249,9 @@ TEST(Correction, LineListsAtTheirLimit) {
       std::string listed = kind.listed;
       if (n == 5) listed.replace(listed.find(", ..."), 5, "");
       EXPECT_NE(result.err.find(listed), std::string::npos) << result.err;
-      if (n == 5) EXPECT_EQ(result.err.find("..."), std::string::npos) << result.err;
+      if (n == 5) {
+        EXPECT_EQ(result.err.find("..."), std::string::npos) << result.err;
+      }
     }
   }
 }
