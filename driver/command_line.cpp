@@ -58,8 +58,9 @@ constexpr std::string_view kUsage =
     "be written, or after SIGQUIT; 2 for a command-line error, or after SIGHUP or\n"
     "the terminal closed during the dialogue; 3 when --strict refuses a run or\n"
     "the beam keys do not increase for --interpolate; 130 after control-C\n"
-    "(SIGINT); 143 after SIGTERM; otherwise the number of the message that ended\n"
-    "the run. Files, messages and statuses: man beamcorr.\n";
+    "(SIGINT); 141 when the output is '-' and its reader went away; 143 after\n"
+    "SIGTERM; otherwise the number of the message that ended the run. Files,\n"
+    "messages and statuses: man beamcorr.\n";
 
 constexpr std::string_view kVersion = "beamcorr " BEAMCORR_VERSION "\n";
 
