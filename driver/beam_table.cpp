@@ -23,8 +23,11 @@ void readBeamTable(BeamTable& table) {
     // the file itself would repeat without end, so it ends the run.
     if (status != 0 && status != textio::kSyntaxError && status != textio::kConversionError)
       textio::fatalChannelError(status, textio::kBeamChannel);
-    if (status != 0 && ++table.unreadable.count <= static_cast<std::int64_t>(kListedUnreadable))
-      table.unreadable.first.push_back(textio::channelReadPosition(textio::kBeamChannel).line);
+    if (status != 0) {
+      if (++table.unreadable.count <= static_cast<std::int64_t>(kListedUnreadable))
+        table.unreadable.first.push_back(textio::channelReadPosition(textio::kBeamChannel).line);
+      table.unreadable.entries.push_back(table.beamCount + 1);
+    }
     if (table.beamKey.size() == table.beamKey.capacity() && table.beamKey.size() < kReservedEntries) {
       // Room for a short table first, then for kReservedEntries at once.
       const std::size_t room = table.beamKey.empty() ? kFirstEntries : kReservedEntries;

@@ -37,11 +37,13 @@ inline constexpr std::size_t kFirstEntries = 1024;
 inline constexpr std::size_t kReservedEntries = 100000;
 
 // Reads of the beam file that failed on their content (59, 64): how many,
-// and the line each failed on, the first kListedUnreadable of them.
+// the line each failed on, the first kListedUnreadable of them, and the
+// entries they made (1-based, all of them).
 inline constexpr std::size_t kListedUnreadable = 5;
 struct UnreadableLines {
   std::int64_t count = 0;
   std::vector<std::int64_t> first;
+  std::vector<std::int32_t> entries;
 };
 
 struct BeamTable {

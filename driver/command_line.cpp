@@ -43,6 +43,9 @@ constexpr std::string_view kUsage =
     "  -h, --help     show this text and exit\n"
     "  --version      show the version and exit\n"
     "  -v, --verbose  after a complete run, write a summary to standard error\n"
+    "  --plot FILE    after a complete run, draw the correction in FILE, an SVG\n"
+    "                 picture: the beam factor against its key, the rows' look-up\n"
+    "                 values, the ranges left unscaled or scaled by 0\n"
     "  --             end the options; what follows are file names\n"
     "\n"
     "Exit status: 0 after a complete run; 2 for a command-line error (or the\n"
@@ -52,14 +55,17 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kVersion = "beamcorr " BEAMCORR_VERSION "\n";
 
 constexpr std::string_view kStandardStream = "-";
+constexpr std::string_view kPlot = "--plot";
+constexpr std::string_view kPlotIs = "--plot=";
 
 }  // namespace
 
 CommandLine readCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   bool optionsEnded = false;
-  for (const char* argument : arguments) {
-    const std::string_view word = argument != nullptr ? argument : "";
+  const auto text = [&](std::size_t i) { return std::string_view(arguments[i] != nullptr ? arguments[i] : ""); };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view word = text(i);
     if (optionsEnded || word.size() < 2 || word[0] != '-') {
       line.operands.push_back(word);
     } else if (word == "--") {
@@ -72,6 +78,15 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
       return line;
     } else if (word == "-v" || word == "--verbose") {
       line.verbose = true;
+    } else if (word == kPlot || word.starts_with(kPlotIs)) {
+      // --plot FILE or --plot=FILE; the last one given counts.
+      const bool joined = word != kPlot;
+      line.plotName = joined ? word.substr(kPlotIs.size()) : i + 1 < arguments.size() ? text(++i) : "";
+      if (line.plotName.empty()) {
+        line.request = CommandLine::Request::usageError;
+        line.usageError = "beamcorr: option '--plot' requires a file name";
+        return line;
+      }
     } else {
       line.request = CommandLine::Request::usageError;
       line.usageError = "beamcorr: unrecognized option '" + std::string(word) + "'";
@@ -85,6 +100,9 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
   } else if (line.operands.size() == 3 && line.operands[0] == kStandardStream && line.operands[1] == kStandardStream) {
     line.request = CommandLine::Request::usageError;
     line.usageError = "beamcorr: standard input can be only one of the two input files";
+  } else if (line.operands.size() == 3 && line.operands[2] == kStandardStream && line.plotName == kStandardStream) {
+    line.request = CommandLine::Request::usageError;
+    line.usageError = "beamcorr: standard output can be only one of the output file and the picture";
   }
   return line;
 }
@@ -104,6 +122,7 @@ int runCommand(std::span<const char* const> arguments) {
   }
   RunRequest request;
   request.verbose = line.verbose;
+  request.plotName = line.plotName;
   if (line.operands.size() == 3) {
     request.namesGiven = true;
     for (std::size_t i = 0; i < 3; ++i) request.names[i] = line.operands[i];

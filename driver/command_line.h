@@ -7,8 +7,10 @@
 // Options, recognised before "--" and anywhere among the operands: -h and
 // --help (the usage text on standard output, status 0), --version ("beamcorr
 // <version>", status 0), -v and --verbose (the run's summary on standard
-// error after a complete run, run_summary.h). The first of --help, --version
-// and an unrecognised option decides; no run is started for any of them.
+// error after a complete run, run_summary.h), --plot FILE and --plot=FILE (a
+// picture of the correction after a complete run, plot_file.h; the last one
+// given counts). The first of --help, --version and an unrecognised option
+// decides; no run is started for any of them.
 // "--" ends the options: every later argument is an operand, so a file named
 // "-x" can be given. A lone "-" is an operand.
 //
@@ -18,12 +20,15 @@
 // "-" is standard input for the reflection or the beam file (not both) and
 // standard output for the output file.
 //
-// A usage error (an unrecognised option, a number of operands other than 0
-// and 3, "-" for both input files) starts nothing, writes nothing on standard
-// output and exactly two lines on standard error, and returns 2:
+// A usage error (an unrecognised option, --plot without a file name, a
+// number of operands other than 0 and 3, "-" for both input files, "-" for
+// both the output file and the picture) starts nothing, writes nothing on
+// standard output and exactly two lines on standard error, and returns 2:
 //   beamcorr: unrecognized option 'X'
+//   beamcorr: option '--plot' requires a file name
 //   beamcorr: expected 3 file names (reflection file, beam file, output file), got N
 //   beamcorr: standard input can be only one of the two input files
+//   beamcorr: standard output can be only one of the output file and the picture
 // (one of them), then "Try 'beamcorr --help' for more information.". When the
 // help or version text cannot be written, the status is 1 with
 // "beamcorr: write error: <system error text>" on standard error
@@ -44,6 +49,7 @@ struct CommandLine {
   enum class Request : unsigned char { run, help, version, usageError };
   Request request = Request::run;
   bool verbose = false;
+  std::string_view plotName;  // --plot FILE, "" when not given
   std::vector<std::string_view> operands;
   std::string usageError;  // the first line of a usage error, without its line end
 };

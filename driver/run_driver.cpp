@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "driver/plot_file.h"
 #include "driver/run_summary.h"
 #include "textio/channels/record_channel.h"
 #include "textio/frame/program_text.h"
@@ -49,6 +50,15 @@ void takeAndConnect(std::string_view given, NameField& name, int channel, textio
   connectOrEnd(name, channel, status);
 }
 
+// The reflection file's name for the picture's title: as given, or as
+// typed (up to a NUL, without the blanks around it); "" for standard input.
+std::string_view reflectionName(const NameField& typed) {
+  if (request.namesGiven) return request.names[0] == kStandardStream ? std::string_view() : request.names[0];
+  std::string_view name(typed.data(), typed.size());
+  name = trimmed(name.substr(0, name.find('\0')));
+  return name.substr(std::min(name.find_first_not_of(' '), name.size()));
+}
+
 }  // namespace
 
 void requestRun(const RunRequest& next) { request = next; }
@@ -78,8 +88,16 @@ void runDriver() {
   readBeamTable(state.beams);
   const std::int32_t beamEntries = state.beams.beamCount;
   const UnreadableLines unreadable = state.beams.unreadable;
+  const bool picture = !request.plotName.empty();
+  const PlotBeams plotBeams = picture ? takePlotBeams(state.beams) : PlotBeams{};
   const ScalingTally scaling = scaleAndWriteRows(std::move(state.beams), state.reflections);
   copyTrailer(state.line);
+  if (picture) {
+    // The reserved name of standard output, so "-" is connected as any name.
+    takeAndConnect(request.plotName == kStandardStream ? "CONOUT$" : request.plotName, state.plotFileName, kPlotChannel,
+                   openOrCreate);
+    writePlot(reflectionName(state.reflectionFileName), plotBeams, state.reflections);
+  }
   if (request.verbose) textio::writeProgramError(summaryText(state.reflections, beamEntries, unreadable, scaling));
 }
 

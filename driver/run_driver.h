@@ -22,8 +22,11 @@
 // reflection block (reflection_file.h), beam-table read, scaling and rows
 // (beam_table.h), trailer copy. Channel 3 therefore receives the header
 // lines, the count line, the block's comment lines, the rows of records 2 to
-// reflectionCount, then the trailer lines. With verbose set, the run's summary
-// (run_summary.h) then goes to standard error.
+// reflectionCount, then the trailer lines. With a plot name set, the picture
+// of the run (plot_file.h) is then written: its name is connected to channel
+// 4 as the output name is to channel 3, "-" standing for standard output.
+// With verbose set, the run's summary (run_summary.h) then goes to standard
+// error.
 //
 // Reads of the LineBuffer are reported as lines of channel 1 (the location
 // line of report_location.h).
@@ -46,6 +49,7 @@ struct RunState {
   std::array<char, kLineLength> reflectionFileName{};
   std::array<char, kLineLength> beamFileName{};
   std::array<char, kLineLength> outputFileName{};
+  std::array<char, kLineLength> plotFileName{};
   LineBuffer line{};
   ReflectionTable reflections;
   BeamTable beams;
@@ -57,6 +61,7 @@ struct RunRequest {
   bool namesGiven = false;
   std::array<std::string_view, 3> names{};  // reflection, beam, output; must outlive the run
   bool verbose = false;
+  std::string_view plotName;  // the picture's file (plot_file.h), "" for none; must outlive the run
 };
 void requestRun(const RunRequest& request);
 

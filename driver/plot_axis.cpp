@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// plot_axis.cpp - implements plot_axis.h: round steps, axes and tick labels.
+#include "driver/plot_axis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace beamcorr::driver {
+namespace {
+
+// n x 10^e in double: a division for negative e, so that 0.1 is the double
+// nearest to a tenth (10^k is exact up to 10^22).
+double scaled(double n, int e) { return e >= 0 ? n * std::pow(10.0, e) : n / std::pow(10.0, -e); }
+
+}  // namespace
+
+double RoundStep::value() const { return scaled(mantissa, exponent); }
+
+RoundStep roundStepAbove(double rough, int lowestExponent) {
+  int exponent = static_cast<int>(std::floor(std::log10(rough)));
+  if (exponent < lowestExponent) return {1, lowestExponent};
+  // log10 may land one decade off near a power of ten; the loop settles it.
+  exponent = std::max(exponent - 1, lowestExponent);
+  for (;; ++exponent)
+    for (const int mantissa : {1, 2, 5})
+      if (scaled(mantissa, exponent) >= rough * (1 - 1e-12)) return {mantissa, exponent};
+}
+
+double RoundAxis::tick(std::int64_t i) const {
+  return scaled(static_cast<double>((first + i) * step.mantissa), step.exponent);
+}
+
+std::string RoundAxis::label(std::int64_t i) const { return decimalText((first + i) * step.mantissa, step.exponent); }
+
+RoundAxis roundAxis(double low, double high, int wantedTicks, int lowestExponent) {
+  if (!(high > low)) {
+    const double widen = low != 0 ? std::fabs(low) / 10 : 1;
+    low -= widen;
+    high += widen;
+  }
+  RoundAxis axis;
+  axis.step = roundStepAbove((high - low) / std::max(wantedTicks - 1, 1), lowestExponent);
+  const double step = axis.step.value();
+  // A bound that is a multiple of the step up to the rounding of the
+  // division is taken as that multiple, so 0.6 / 0.2 starts at 3, not 2.
+  const auto nearly = [](double q) { return 1e-9 * std::max(1.0, std::fabs(q)); };
+  const double lowTicks = low / step, highTicks = high / step;
+  axis.first = static_cast<std::int64_t>(std::floor(lowTicks + nearly(lowTicks)));
+  const auto last = static_cast<std::int64_t>(std::ceil(highTicks - nearly(highTicks)));
+  axis.ticks = std::max<std::int64_t>(last - axis.first, 1) + 1;
+  return axis;
+}
+
+std::string decimalText(std::int64_t digits, int exponent) {
+  if (digits == 0) return "0";
+  const std::string sign = digits < 0 ? "-" : "";
+  const auto magnitude = static_cast<std::uint64_t>(digits);
+  std::string text = std::to_string(digits < 0 ? 0 - magnitude : magnitude);
+  // Trailing zeros belong to the exponent.
+  while (text.size() > 1 && text.back() == '0') {
+    text.pop_back();
+    ++exponent;
+  }
+  const auto length = static_cast<int>(text.size());
+  if (exponent >= 0 && length + exponent <= 7)
+    return sign + text + std::string(static_cast<std::size_t>(exponent), '0');
+  if (exponent < 0 && -exponent <= 6) {
+    const int before = length + exponent;  // digits before the point
+    if (before <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-before), '0') + text;
+    return sign + text.substr(0, static_cast<std::size_t>(before)) + "." +
+           text.substr(static_cast<std::size_t>(before));
+  }
+  std::string mantissa = text.substr(0, 1);
+  if (length > 1) mantissa += "." + text.substr(1);
+  return sign + mantissa + "e" + std::to_string(exponent + length - 1);
+}
+
+}  // namespace beamcorr::driver
