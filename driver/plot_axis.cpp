@@ -39,17 +39,25 @@ RoundAxis roundAxis(double low, double high, int wantedTicks, int lowestExponent
     low -= widen;
     high += widen;
   }
+  // The finest round step that gives at most wantedTicks ticks (a step of
+  // the span over wantedTicks - 1 gives at most wantedTicks + 1).
   RoundAxis axis;
-  axis.step = roundStepAbove((high - low) / std::max(wantedTicks - 1, 1), lowestExponent);
-  const double step = axis.step.value();
-  // A bound that is a multiple of the step up to the rounding of the
-  // division is taken as that multiple, so 0.6 / 0.2 starts at 3, not 2.
-  const auto nearly = [](double q) { return 1e-9 * std::max(1.0, std::fabs(q)); };
-  const double lowTicks = low / step, highTicks = high / step;
-  axis.first = static_cast<std::int64_t>(std::floor(lowTicks + nearly(lowTicks)));
-  const auto last = static_cast<std::int64_t>(std::ceil(highTicks - nearly(highTicks)));
-  axis.ticks = std::max<std::int64_t>(last - axis.first, 1) + 1;
-  return axis;
+  axis.step = roundStepAbove((high - low) / std::max(wantedTicks - 1, 1) / 2.5, lowestExponent);
+  for (;;) {
+    const double step = axis.step.value();
+    // A bound that is a multiple of the step up to the rounding of the
+    // division is taken as that multiple, so 0.6 / 0.2 starts at 3, not 2.
+    const auto nearly = [](double q) { return 1e-9 * std::max(1.0, std::fabs(q)); };
+    const double lowTicks = low / step, highTicks = high / step;
+    axis.first = static_cast<std::int64_t>(std::floor(lowTicks + nearly(lowTicks)));
+    const auto last = static_cast<std::int64_t>(std::ceil(highTicks - nearly(highTicks)));
+    axis.ticks = std::max<std::int64_t>(last - axis.first, 1) + 1;
+    if (axis.ticks <= std::max(wantedTicks, 2)) return axis;
+    const int e = axis.step.exponent;
+    axis.step = axis.step.mantissa == 1   ? RoundStep{2, e}
+                : axis.step.mantissa == 2 ? RoundStep{5, e}
+                                          : RoundStep{1, e + 1};
+  }
 }
 
 std::string decimalText(std::int64_t digits, int exponent) {

@@ -40,8 +40,9 @@ struct RoundAxis {
   std::string label(std::int64_t i) const;
 };
 
-// An axis over [low, high] (low <= high, both finite) with about wantedTicks
-// ticks (at least 2), whose step is at least 10^lowestExponent.
+// An axis over [low, high] (low <= high, both finite) with the finest round
+// step, at least 10^lowestExponent, that gives at most wantedTicks ticks (at
+// least 2).
 RoundAxis roundAxis(double low, double high, int wantedTicks, int lowestExponent = -400);
 
 // digits x 10^exponent as text (see above).

@@ -38,15 +38,13 @@ void writePlot(std::string_view reflectionName, const PlotBeams& beams, const Re
        k = index.entryFor(beams.keys[static_cast<std::size_t>(k - 1)]))
     curve.push_back(entryOf(k, beams));
 
-  std::vector<PlotEntry> entries;
-  auto unreadable = beams.unreadableEntries.begin();
+  std::vector<PlotEntry> entries, unreadable;
+  auto failed = beams.unreadableEntries.begin();
   for (std::size_t i = 0; i < beams.keys.size(); ++i) {
     const auto entry = static_cast<std::int32_t>(i + 1);
-    if (unreadable != beams.unreadableEntries.end() && *unreadable == entry) {
-      ++unreadable;
-      continue;
-    }
-    entries.push_back(entryOf(entry, beams));
+    const bool readable = failed == beams.unreadableEntries.end() || *failed != entry;
+    if (!readable) ++failed;
+    (readable ? entries : unreadable).push_back(entryOf(entry, beams));
   }
 
   std::vector<PlotRow> rows;
@@ -61,6 +59,7 @@ void writePlot(std::string_view reflectionName, const PlotBeams& beams, const Re
   input.reflectionName = reflectionName;
   input.curve = curve;
   input.entries = entries;
+  input.unreadable = unreadable;
   input.beamEntries = static_cast<std::int64_t>(beams.keys.size());
   input.unreadableLines = beams.unreadableLines;
   input.rows = rows;

@@ -24,10 +24,12 @@ constexpr int kHeight = 560;
 constexpr double kLeft = 72;
 constexpr double kRight = 792;
 constexpr int kColumns = 720;  // kRight - kLeft
-constexpr double kFactorTop = 76;
-constexpr double kFactorBottom = 316;
-constexpr double kRowTop = 340;
-constexpr double kRowBottom = 468;
+constexpr double kFactorLegend = 58;
+constexpr double kFactorTop = 72;
+constexpr double kFactorBottom = 300;
+constexpr double kRowLegend = 320;
+constexpr double kRowTop = 334;
+constexpr double kRowBottom = 462;
 constexpr int kWantedBins = 60;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -384,7 +386,7 @@ void appendHistogram(std::string& out, const Histogram& h, const Scale& sx, cons
   out += "</g>\n";
 }
 
-// The bands behind the panels: each run of rows, in the order of their
+// The bands behind both panels: each run of rows, in the order of their
 // look-up values, that were all left unscaled or all scaled by 0, at least
 // two pixels wide; bands of one kind that meet are merged.
 void appendBands(std::string& out, std::span<const PlotRow> rows, const Scale& sx) {
@@ -421,12 +423,15 @@ void appendBands(std::string& out, std::span<const PlotRow> rows, const Scale& s
     i = j;
   }
   out += "<g id=\"bands\">\n";
-  for (std::size_t kind = 0; kind < 3; ++kind)
-    for (const Band& band : bands[kind])
-      appendRect(
-          out,
-          std::string("class=\"band-") + kOutcomeClass[kind] + "\" data-rows=\"" + std::to_string(band.rows) + "\"",
-          band.x0, kFactorTop, band.x1, kRowBottom);
+  for (std::size_t kind = 0; kind < 3; ++kind) {
+    for (const Band& band : bands[kind]) {
+      // One rect in each panel; the gap between them holds the rows' legend.
+      const std::string attributes =
+          std::string("class=\"band-") + kOutcomeClass[kind] + "\" data-rows=\"" + std::to_string(band.rows) + "\"";
+      appendRect(out, attributes, band.x0, kFactorTop, band.x1, kFactorBottom);
+      appendRect(out, attributes, band.x0, kRowTop, band.x1, kRowBottom);
+    }
+  }
   out += "</g>\n";
 }
 
@@ -441,6 +446,7 @@ constexpr std::string_view kStyle =
     ".tick { stroke: #555; stroke-width: 1; }\n"
     ".curve { fill: none; stroke: #1f4e9a; stroke-width: 1.8; stroke-linejoin: round; }\n"
     ".entry { fill: #1f4e9a; }\n"
+    ".unreadable { fill: none; stroke: #c0392b; stroke-width: 1.6; }\n"
     ".scaled { fill: #8faed6; }\n"
     ".zero { fill: #c0392b; }\n"
     ".unscaled { fill: #e69a28; }\n"
@@ -448,29 +454,87 @@ constexpr std::string_view kStyle =
     ".band-unscaled { fill: #e69a28; fill-opacity: 0.2; }\n"
     "]]></style>\n";
 
-void appendLegend(std::string& out, const PlotInput& input, bool dots) {
-  double x = kLeft;
-  const double y = 58;
-  const auto item = [&](std::string_view mark, std::string_view text) {
-    out += mark;
-    appendText(out, x + 16, y + 4, "", text);
-    x += 16 + 5.6 * static_cast<double>(text.size()) + 18;  // about the width of the text at 11 px
-  };
+// A dot (read without error) or a cross (read failed) at an entry.
+void appendMark(std::string& out, bool readable, std::int32_t entry, double x, double y) {
+  if (readable) {
+    out += "<circle class=\"entry\"";
+    if (entry > 0) out += " data-entry=\"" + std::to_string(entry) + "\"";
+    out += " cx=\"";
+    appendPixel(out, x);
+    out += "\" cy=\"";
+    appendPixel(out, y);
+    out += "\" r=\"2.5\"/>\n";
+    return;
+  }
+  out += "<path class=\"unreadable\"";
+  if (entry > 0) out += " data-entry=\"" + std::to_string(entry) + "\"";
+  out += " d=\"";
+  PathWriter path(out);
+  path.moveOrJump(x - 3, y - 3);
+  path.lineTo(x + 3, y + 3);
+  path.lift();
+  path.moveOrJump(x - 3, y + 3);
+  path.lineTo(x + 3, y - 3);
+  out += "\"/>\n";
+}
+
+void appendMarks(std::string& out, std::string_view id, std::span<const PlotEntry> entries, const Scale& sx,
+                 const Scale& sy) {
+  ((out += "<g id=\"") += id) += "\">\n";
+  for (const PlotEntry& e : entries)
+    if (std::isfinite(e.key) && std::isfinite(e.factor))
+      appendMark(out, id == "entries", e.entry, sx(e.key), sy(e.factor));
+  out += "</g>\n";
+}
+
+// A row of legend items, each a mark and its text, from the left edge.
+class LegendRow {
+ public:
+  LegendRow(std::string& out, double y) : out_(out), y_(y) {}
+  double markX() const { return x_; }
+  double y() const { return y_; }
+  void item(std::string_view mark, std::string_view text) {
+    out_ += mark;
+    appendText(out_, x_ + 16, y_ + 4, "", text);
+    x_ += 16 + 5.6 * static_cast<double>(text.size()) + 18;  // about the width of the text at 11 px
+  }
+
+ private:
+  std::string& out_;
+  double x_ = kLeft;
+  double y_;
+};
+
+void appendFactorLegend(std::string& out, const PlotInput& input, bool marks) {
+  LegendRow legend(out, kFactorLegend);
+  const double x = legend.markX(), y = legend.y();
   std::string line;
   appendLine(line, "class=\"curve\"", x, y, x + 12, y);
-  item(line, input.shape == CurveShape::steps ? "factor applied (that of the first key above the value)"
-                                              : "factor applied (straight line between entries)");
-  if (dots) {
-    std::string dot = "<circle class=\"entry\" cx=\"";
-    appendPixel(dot, x + 6);
-    dot += "\" cy=\"58\" r=\"2.5\"/>\n";
-    item(dot, "beam entry");
+  legend.item(line, input.shape == CurveShape::steps ? "factor applied (that of the first key above the value)"
+                                                     : "factor applied (straight line between entries)");
+  if (marks) {
+    std::string dot;
+    appendMark(dot, true, 0, legend.markX() + 6, y);
+    legend.item(dot, "beam entry");
   }
-  for (const auto& [kind, text] :
-       {std::pair{"scaled", "rows scaled"}, std::pair{"zero", "scaled by 0"}, std::pair{"unscaled", "left unscaled"}}) {
+  if (marks && !input.unreadable.empty()) {
+    std::string cross;
+    appendMark(cross, false, 0, legend.markX() + 6, y);
+    legend.item(cross, "unreadable beam line (an entry all the same)");
+  }
+}
+
+void appendRowLegend(std::string& out) {
+  LegendRow legend(out, kRowLegend);
+  for (const auto& [kind, text] : {std::pair{"scaled", "rows scaled by a factor other than 0"},
+                                   std::pair{"zero", "scaled by 0 (their range shaded)"},
+                                   std::pair{"unscaled", "left unscaled (their range shaded)"}}) {
     std::string box;
+    const double x = legend.markX(), y = legend.y();
+    if (std::string_view(kind) != "scaled")
+      appendRect(box, std::string("class=\"band-") + kind + "\"", x - 3, y - 8, x + 13, y + 8);
     appendRect(box, std::string("class=\"") + kind + "\"", x, y - 5, x + 10, y + 5);
-    item(box, text);
+    legend.item(box, text);
   }
 }
 
@@ -485,24 +549,29 @@ std::string plotSvg(const PlotInput& input) {
     if (!std::isfinite(row.lookup)) ++notDrawn;
     keys.take(row.lookup);
   }
-  const bool dots = input.entries.size() <= kMarkedEntries;
+  const bool marks = input.entries.size() + input.unreadable.size() <= kMarkedEntries;
   factors.take(0);
   for (const PlotEntry& e : input.curve) {
     keys.take(e.key);
     factors.take(e.factor);
   }
-  for (const PlotEntry& e : input.entries) {
-    keys.take(e.key);
-    if (dots) factors.take(e.factor);
+  for (const auto& list : {input.entries, input.unreadable}) {
+    for (const PlotEntry& e : list) {
+      keys.take(e.key);
+      if (marks) factors.take(e.factor);
+    }
   }
   if (keys.empty()) keys = {0, 1};
   // A little room on either side, so the factor below the first key shows.
   const double room = (keys.high - keys.low) / 100;
   keys = {keys.low - room, keys.high + room};
   if (factors.high == factors.low) factors.high = 1;
+  // Room above the highest factor (below the lowest when it is negative), so no mark sits on the frame.
+  factors.high += (factors.high - factors.low) / 40;
+  if (factors.low < 0) factors.low -= (factors.high - factors.low) / 40;
 
-  const RoundAxis x = roundAxis(keys.low, keys.high, 9);
-  const RoundAxis f = roundAxis(factors.low, factors.high, 7);
+  const RoundAxis x = roundAxis(keys.low, keys.high, 11);
+  const RoundAxis f = roundAxis(factors.low, factors.high, 9);
   const Histogram histogram = histogramOf(input.rows, x);
   const RoundAxis r = roundAxis(0, static_cast<double>(std::max<std::int64_t>(histogram.highest, 1)), 5, 0);
   const Scale sx{x.low(), x.high(), kLeft, kRight};
@@ -528,7 +597,8 @@ std::string plotSvg(const PlotInput& input) {
                  std::to_string(outcomes[1]) + " scaled by 0, " + std::to_string(outcomes[2]) + " left unscaled; " +
                  counted(input.beamEntries, "beam entry", "beam entries") + ", " +
                  counted(input.unreadableLines, "unreadable beam line", "unreadable beam lines"));
-  appendLegend(out, input, dots);
+  appendFactorLegend(out, input, marks);
+  appendRowLegend(out);
   appendBands(out, input.rows, sx);
 
   out += panelData("factor-panel", x, f, kFactorTop, kFactorBottom);
@@ -541,18 +611,9 @@ std::string plotSvg(const PlotInput& input) {
   } else {
     appendPerPixelCurve(out, pieces, sx, sf);
   }
-  out += "\"/>\n<g id=\"entries\">\n";
-  if (dots) {
-    for (const PlotEntry& e : input.entries) {
-      if (!std::isfinite(e.key) || !std::isfinite(e.factor)) continue;
-      out += "<circle class=\"entry\" data-entry=\"" + std::to_string(e.entry) + "\" cx=\"";
-      appendPixel(out, sx(e.key));
-      out += "\" cy=\"";
-      appendPixel(out, sf(e.factor));
-      out += "\" r=\"2.5\"/>\n";
-    }
-  }
-  out += "</g>\n";
+  out += "\"/>\n";
+  appendMarks(out, "entries", marks ? input.entries : std::span<const PlotEntry>(), sx, sf);
+  appendMarks(out, "unreadable-entries", marks ? input.unreadable : std::span<const PlotEntry>(), sx, sf);
   appendRect(out, "class=\"frame\"", kLeft, kFactorTop, kRight, kFactorBottom);
   out += "</g>\n";
 
@@ -572,16 +633,16 @@ std::string plotSvg(const PlotInput& input) {
   appendText(out, 20, (kRowTop + kRowBottom) / 2,
              "text-anchor=\"middle\" transform=\"rotate(-90 20 " + pixelText((kRowTop + kRowBottom) / 2) + ")\"",
              "rows per " + decimalText(histogram.width.mantissa, histogram.width.exponent));
-  double noteY = kRowBottom + 60;
+  double noteY = kRowBottom + 62;
   if (notDrawn > 0) {
     appendText(out, kLeft, noteY, "",
                counted(notDrawn, "row", "rows") + " with a NaN or infinite look-up value not drawn");
     noteY += 16;
   }
-  if (!dots)
+  if (!marks)
     appendText(out, kLeft, noteY, "",
-               "beam entries not marked: " + std::to_string(input.entries.size()) + " are more than " +
-                   std::to_string(kMarkedEntries));
+               "beam entries not marked: " + std::to_string(input.entries.size() + input.unreadable.size()) +
+                   " are more than " + std::to_string(kMarkedEntries));
   out += "</svg>\n";
   return out;
 }

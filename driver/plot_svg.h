@@ -6,8 +6,10 @@
 // size, 820 x 560 pixels, with two panels over one horizontal axis, the
 // look-up value (the beam key):
 //   - above, the beam factor against the key: the factor curve the run used
-//     (PlotInput::curve) and a dot for each beam entry read without error
-//     (PlotInput::entries; up to kMarkedEntries of them);
+//     (PlotInput::curve), a dot for each beam entry read without error
+//     (PlotInput::entries) and a cross for each entry whose read failed
+//     (PlotInput::unreadable: the key and factor it holds all the same), when
+//     the two are kMarkedEntries or fewer;
 //   - below, a histogram of the rows' look-up values, each bar stacked by
 //     what the run did to its rows: scaled by a non-zero factor, scaled by 0,
 //     left unscaled;
@@ -36,8 +38,9 @@
 // is the path with id "factor-curve" and class "exact" or "per-pixel"; the
 // bars are the rects of the group "histogram", one per non-empty outcome of
 // each bin, with data-bin, data-count and a class naming the outcome; the
-// dots are the circles of the group "entries" with data-entry, the entry's
-// 1-based position in the beam file's table.
+// dots are the circles of the group "entries" and the crosses the paths of
+// the group "unreadable-entries", each with data-entry, the entry's 1-based
+// position in the table.
 #pragma once
 
 #include <cstddef>
@@ -79,8 +82,9 @@ struct PlotInput {
   std::string_view reflectionName;  // as the user gave it; "" for standard input
   CurveShape shape = CurveShape::steps;
   std::span<const PlotEntry> curve;
-  std::span<const PlotEntry> entries;  // read without error, file order
-  std::int64_t beamEntries = 0;        // entries of the table, unreadable lines included
+  std::span<const PlotEntry> entries;     // read without error, file order
+  std::span<const PlotEntry> unreadable;  // whose read failed, file order
+  std::int64_t beamEntries = 0;           // entries of the table, unreadable lines included
   std::int64_t unreadableLines = 0;
   std::span<const PlotRow> rows;
 };
