@@ -387,9 +387,19 @@ void appendHistogram(std::string& out, const Histogram& h, const Scale& sx, cons
 }
 
 // The bands behind both panels: each run of rows, in the order of their
-// look-up values, that were all left unscaled or all scaled by 0, at least
-// two pixels wide; bands of one kind that meet are merged.
-void appendBands(std::string& out, std::span<const PlotRow> rows, const Scale& sx) {
+// look-up values, that were all left unscaled or all scaled by 0 and have no
+// key of the curve between them (a band never spans a step to another
+// factor that no row shows), at least two pixels wide; bands of one kind
+// that meet are merged.
+void appendBands(std::string& out, std::span<const PlotRow> rows, std::span<const PlotEntry> curve, const Scale& sx) {
+  std::vector<float> keys;  // rising
+  for (const PlotEntry& e : curve)
+    if (e.key == e.key) keys.push_back(e.key);
+  // Whether a key k with a < k <= b lies between two neighbouring rows.
+  const auto keyBetween = [&](float a, float b) {
+    const auto k = std::upper_bound(keys.begin(), keys.end(), a);
+    return k != keys.end() && *k <= b;
+  };
   std::vector<PlotRow> sorted;
   for (const PlotRow& row : rows)
     if (std::isfinite(row.lookup)) sorted.push_back(row);
@@ -402,7 +412,10 @@ void appendBands(std::string& out, std::span<const PlotRow> rows, const Scale& s
   std::array<std::vector<Band>, 3> bands;
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t j = i;
-    while (j < sorted.size() && sorted[j].outcome == sorted[i].outcome) ++j;
+    do {
+      ++j;
+    } while (j < sorted.size() && sorted[j].outcome == sorted[i].outcome &&
+             !keyBetween(sorted[j - 1].lookup, sorted[j].lookup));
     const std::size_t kind = indexOf(sorted[i].outcome);
     if (sorted[i].outcome != PlotOutcome::scaled) {
       double x0 = sx(sorted[i].lookup), x1 = sx(sorted[j - 1].lookup);
@@ -599,7 +612,7 @@ std::string plotSvg(const PlotInput& input) {
                  counted(input.unreadableLines, "unreadable beam line", "unreadable beam lines"));
   appendFactorLegend(out, input, marks);
   appendRowLegend(out);
-  appendBands(out, input.rows, sx);
+  appendBands(out, input.rows, input.curve, sx);
 
   out += panelData("factor-panel", x, f, kFactorTop, kFactorBottom);
   appendGrid(out, x, sx, f, sf, kFactorTop, kFactorBottom);

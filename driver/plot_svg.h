@@ -14,8 +14,8 @@
 //     what the run did to its rows: scaled by a non-zero factor, scaled by 0,
 //     left unscaled;
 //   - behind both, a shaded band over each range of look-up values whose rows
-//     (neighbours in the order of their look-up values) were all left
-//     unscaled, or all scaled by 0;
+//     (neighbours in the order of their look-up values, with no key of the
+//     curve between them) were all left unscaled, or all scaled by 0;
 //   - round ticks (plot_axis.h) and axis titles, a legend, and a title that
 //     names the reflection file and gives the counts.
 // The horizontal axis covers every finite look-up value and every finite
