@@ -9,19 +9,30 @@
 namespace beamcorr::driver {
 namespace {
 
+// 10^e for e >= 0, exact up to 10^22.
+double powerOfTen(int e) {
+  double power = 1;
+  for (int i = 0; i < e; ++i) power *= 10;
+  return power;
+}
+
 // n x 10^e in double: a division for negative e, so that 0.1 is the double
-// nearest to a tenth (10^k is exact up to 10^22).
-double scaled(double n, int e) { return e >= 0 ? n * std::pow(10.0, e) : n / std::pow(10.0, -e); }
+// nearest to a tenth.
+double scaled(double n, int e) { return e >= 0 ? n * powerOfTen(e) : n / powerOfTen(-e); }
 
 }  // namespace
 
 double RoundStep::value() const { return scaled(mantissa, exponent); }
 
 RoundStep roundStepAbove(double rough, int lowestExponent) {
-  int exponent = static_cast<int>(std::floor(std::log10(rough)));
-  if (exponent < lowestExponent) return {1, lowestExponent};
-  // log10 may land one decade off near a power of ten; the loop settles it.
-  exponent = std::max(exponent - 1, lowestExponent);
+  // rough = m x 2^b with m in [0.5, 1), so its decade is at least
+  // (b - 1) log10(2) rounded down, less one for the rounding of log10(2);
+  // the loop climbs from there.
+  int b = 0;
+  (void)std::frexp(rough, &b);
+  const int exponent0 = static_cast<int>(wholeBelow((b - 1) * 0.30102999566398)) - 1;
+  if (exponent0 + 2 < lowestExponent) return {1, lowestExponent};
+  int exponent = std::max(exponent0, lowestExponent);
   for (;; ++exponent)
     for (const int mantissa : {1, 2, 5})
       if (scaled(mantissa, exponent) >= rough * (1 - 1e-12)) return {mantissa, exponent};
@@ -49,8 +60,8 @@ RoundAxis roundAxis(double low, double high, int wantedTicks, int lowestExponent
     // division is taken as that multiple, so 0.6 / 0.2 starts at 3, not 2.
     const auto nearly = [](double q) { return 1e-9 * std::max(1.0, std::fabs(q)); };
     const double lowTicks = low / step, highTicks = high / step;
-    axis.first = static_cast<std::int64_t>(std::floor(lowTicks + nearly(lowTicks)));
-    const auto last = static_cast<std::int64_t>(std::ceil(highTicks - nearly(highTicks)));
+    axis.first = wholeBelow(lowTicks + nearly(lowTicks));
+    const std::int64_t last = wholeAbove(highTicks - nearly(highTicks));
     axis.ticks = std::max<std::int64_t>(last - axis.first, 1) + 1;
     if (axis.ticks <= std::max(wantedTicks, 2)) return axis;
     const int e = axis.step.exponent;
@@ -59,6 +70,15 @@ RoundAxis roundAxis(double low, double high, int wantedTicks, int lowestExponent
                                           : RoundStep{1, e + 1};
   }
 }
+
+std::int64_t wholeBelow(double v) {
+  constexpr double kLimit = 9007199254740992.0;  // 2^53
+  v = std::clamp(v, -kLimit, kLimit);
+  const auto whole = static_cast<std::int64_t>(v);  // toward zero
+  return static_cast<double>(whole) > v ? whole - 1 : whole;
+}
+
+std::int64_t wholeAbove(double v) { return -wholeBelow(-v); }
 
 std::string decimalText(std::int64_t digits, int exponent) {
   if (digits == 0) return "0";

@@ -48,4 +48,10 @@ RoundAxis roundAxis(double low, double high, int wantedTicks, int lowestExponent
 // digits x 10^exponent as text (see above).
 std::string decimalText(std::int64_t digits, int exponent);
 
+// The whole numbers at or below and at or above v, for |v| below 2^53 (v is
+// clamped there), without the C library's floor and ceil: the driver calls no
+// C library function the platform seam does not allow (seam_check).
+std::int64_t wholeBelow(double v);
+std::int64_t wholeAbove(double v);
+
 }  // namespace beamcorr::driver

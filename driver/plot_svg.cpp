@@ -39,9 +39,12 @@ std::size_t indexOf(PlotOutcome outcome) { return static_cast<std::size_t>(outco
 
 // ---- text ----
 
+// A pixel position in tenths, rounded half up.
+std::int64_t tenthsOf(double pixel) { return wholeBelow(std::clamp(pixel, -1e6, 1e6) * 10 + 0.5); }
+
 // A coordinate in tenths of a pixel: "123.4", "120".
 void appendPixel(std::string& out, double pixel) {
-  const auto tenths = static_cast<std::int64_t>(std::llround(std::clamp(pixel, -1e6, 1e6) * 10));
+  const std::int64_t tenths = tenthsOf(pixel);
   const std::int64_t whole = tenths / 10, tenth = tenths % 10;
   if (tenths < 0 && whole == 0) out += '-';
   out += std::to_string(whole);
@@ -272,7 +275,7 @@ class PathWriter {
   double y() const { return static_cast<double>(y_) / 10; }
 
  private:
-  static std::int64_t tenths(double v) { return std::llround(std::clamp(v, -1e6, 1e6) * 10); }
+  static std::int64_t tenths(double v) { return tenthsOf(v); }
   void place(double x, double y) {
     down_ = true;
     x_ = tenths(x);
@@ -307,8 +310,8 @@ void appendPerPixelCurve(std::string& out, const std::vector<Piece>& pieces, con
     const auto at = [&](double column) {  // the factor at a pixel position within the piece
       return p1 > p0 ? p.y0 + (p.y1 - p.y0) * (std::clamp(column, p0, p1) - p0) / (p1 - p0) : p.y1;
     };
-    const int first = std::clamp(static_cast<int>(std::floor(p0)), 0, kColumns - 1);
-    const int last = std::clamp(static_cast<int>(std::ceil(p1)) - 1, first, kColumns - 1);
+    const int first = static_cast<int>(std::clamp<std::int64_t>(wholeBelow(p0), 0, kColumns - 1));
+    const int last = static_cast<int>(std::clamp<std::int64_t>(wholeAbove(p1) - 1, first, kColumns - 1));
     for (int c = first; c <= last; ++c) {
       columns[static_cast<std::size_t>(c)].take(at(c));
       columns[static_cast<std::size_t>(c)].take(at(c + 1));
@@ -351,13 +354,12 @@ Histogram histogramOf(std::span<const PlotRow> rows, const RoundAxis& x) {
   const double span = x.high() - x.low();
   h.width = roundStepAbove(span / kWantedBins);
   const double width = h.width.value();
-  const auto count = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(span / width - 1e-9)));
+  const auto count = std::max<std::int64_t>(1, wholeAbove(span / width - 1e-9));
   h.bins.assign(static_cast<std::size_t>(count), {0, 0, 0});
   const auto edge = [&](std::int64_t b) { return static_cast<float>(h.low + static_cast<double>(b) * width); };
   for (const PlotRow& row : rows) {
     if (!std::isfinite(row.lookup)) continue;
-    auto bin =
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((row.lookup - h.low) / width)), 0, count - 1);
+    auto bin = std::clamp<std::int64_t>(wholeBelow((row.lookup - h.low) / width), 0, count - 1);
     while (bin + 1 < count && row.lookup >= edge(bin + 1)) ++bin;
     while (bin > 0 && row.lookup < edge(bin)) --bin;
     ++h.bins[static_cast<std::size_t>(bin)][indexOf(row.outcome)];
