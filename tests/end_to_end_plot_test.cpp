@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // --plot FILE of the built program: the run's output, console text and status
 // stay those of the run without it; the picture tells what the run did to
-// each row; the option's usage errors; a picture that cannot be written ends
-// the run after the output file is complete.
+// each row; a picture that cannot be written ends the run after the output
+// file is complete. The option's usage errors are among the command line's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,33 +88,6 @@ TEST(Plot, DialogueAndOptionForms) {
   EXPECT_EQ(piped.status, 0);
   EXPECT_NE(piped.out.find("<title>Beam correction of standard input</title>"), std::string::npos);
   EXPECT_EQ(scratch.read("piped.fos"), scratch.read("out.fos"));
-}
-
-TEST(Plot, UsageErrors) {
-  const std::string kTry = "Try 'beamcorr --help' for more information.\n";
-  struct Case {
-    const char* arguments;
-    std::string firstLine;
-  };
-  const Case cases[] = {
-      {"in.fos beam.dat out.fos --plot", "beamcorr: option '--plot' requires a file name"},
-      {"--plot= in.fos beam.dat out.fos", "beamcorr: option '--plot' requires a file name"},
-      {"--plot '' in.fos beam.dat out.fos", "beamcorr: option '--plot' requires a file name"},
-      {"--plot - in.fos beam.dat -", "beamcorr: standard output can be only one of the output file and the picture"},
-      {"--plot p.svg in.fos beam.dat",
-       "beamcorr: expected 3 file names (reflection file, beam file, output file), got 2"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    Scratch scratch;
-    prepared(scratch);
-    const auto result = runProgram(scratch, kDialogue, c.arguments);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.firstLine + "\n" + kTry);
-    EXPECT_FALSE(std::filesystem::exists(scratch.dir() / "out.fos"));
-    EXPECT_FALSE(std::filesystem::exists(scratch.dir() / "p.svg"));
-  }
 }
 
 // The picture is written after the output file is complete; a failure to
