@@ -261,7 +261,8 @@ TEST(PlotSvg, BarsHoldTheValuesTypedAtTheirEdges) {
 }
 
 TEST(PlotSvg, InterpolatedLineJoinsTheEntries) {
-  PlotInput input = exampleInput({{0.9f, PlotOutcome::scaled}});
+  const std::vector<PlotRow> rows{{0.9f, PlotOutcome::scaled}};
+  PlotInput input = exampleInput(rows);
   input.shape = CurveShape::line;
   const std::string svg = plotSvg(input);
   const Panel factor = panel(svg, "factor-panel");
@@ -342,7 +343,8 @@ TEST(PlotSvg, LargeInputsStayBelow300KB) {
     rows.push_back({lookup(random), static_cast<PlotOutcome>(i % 3)});
   }
   PlotInput input;
-  input.reflectionName = std::string(512, 'n');
+  const std::string longName(512, 'n');
+  input.reflectionName = longName;
   input.curve = table;
   input.entries = table;
   input.beamEntries = kCount;
