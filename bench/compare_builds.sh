@@ -3,9 +3,9 @@
 # compare_builds.sh OLD NEW [GEN] - runs two builds of beamcorr on the same
 # inputs and fails on any difference in the output file, standard output,
 # standard error or exit status. The inputs: the shipped example, generated
-# workloads of several seeds (GEN: a built bench/workload_gen, default
-# build/bench/workload_gen; RECORDS and ENTRIES set their size, SEEDS the
-# seeds), and every file of STRESS_DIR (default: none) as a reflection file
+# workloads of several seeds and both shapes (GEN: a built bench/workload_gen,
+# default build/bench/workload_gen; RECORDS and ENTRIES set their size, SEEDS
+# the seeds, WORKLOADS the shapes, default "plain mixed"), and every file of STRESS_DIR (default: none) as a reflection file
 # against the shipped beam table and as a beam table against the shipped
 # reflection file. Used before and after a change that must not change
 # behaviour.
@@ -47,9 +47,11 @@ cp "$root/examples/sample.fos" "$root/examples/beam.dat" "$work/example/"
 run_case example "$work/example" sample.fos beam.dat
 
 for seed in ${SEEDS:-1 2 3 4}; do
-  mkdir -p "$work/seed$seed"
-  "$gen" "${RECORDS:-20000}" "${ENTRIES:-20000}" "$work/seed$seed" "$seed" >/dev/null
-  run_case "seed $seed" "$work/seed$seed" bench.fos bench.beam
+  for shape in ${WORKLOADS:-plain mixed}; do
+    mkdir -p "$work/$shape$seed"
+    "$gen" --"$shape" "${RECORDS:-20000}" "${ENTRIES:-20000}" "$work/$shape$seed" "$seed" >/dev/null
+    run_case "$shape workload, seed $seed" "$work/$shape$seed" bench.fos bench.beam
+  done
 done
 
 if [ -n "${STRESS_DIR:-}" ]; then

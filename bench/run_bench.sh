@@ -9,6 +9,8 @@
 #
 #   bench/run_bench.sh            100000 records against 100000 beam entries
 #   RECORDS=N ENTRIES=M SEED=s BUILD_DIR=dir RUNS=k TMPDIR=dir bench/run_bench.sh
+#   WORKLOAD=mixed bench/run_bench.sh   the mixed workload (bench/workload_gen.cpp);
+#                                       the numpy job reads only the plain one
 #
 # Uses hyperfine (installed with apt-get when missing and possible), otherwise,
 # or with BENCH_TOOL=time, /usr/bin/time over RUNS runs of each command.
@@ -34,6 +36,7 @@ if [ -z "$python" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq python3-numpy >/dev/null 2>&1; } || true
   has_numpy /usr/bin/python3 && python=/usr/bin/python3
 fi
+[ "${WORKLOAD:-plain}" = plain ] || python=""
 numpy_job="cd '$work' && '$python' '$root/bench/numpy_run.py' bench.fos bench.beam numpy.out"
 
 # Both must run to completion and write the same number of lines and bytes.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // workload_gen - writes a whole-run workload for beamcorr into a folder.
 //
-//   workload_gen RECORDS ENTRIES FOLDER [SEED]
+//   workload_gen [--plain | --mixed] RECORDS ENTRIES FOLDER [SEED]
 //
 // FOLDER/bench.fos   a reflection file: five header lines (the last holds
 //                    NREF), the count line, RECORDS data lines, three trailer
@@ -19,6 +19,17 @@
 // table). The same seed gives the same files, byte for byte, on every
 // platform: the generator uses its own integer random source and writes every
 // number from integers.
+//
+// --plain (the default) writes every value after one blank and each beam
+// entry on a line of its own. --mixed writes the layouts that hand-edited and
+// exported files show, with the same kinds of values: between values a single
+// blank, runs of blanks, tabs, runs of blanks and tabs, or a comma with or
+// without blanks around it; some lines indented, some with blanks or a tab
+// behind their last value. A block line stays one line of ten values (the
+// block is read line by line), but about one beam entry in ten is split, its
+// factor on the next line, indented; about one beam line in three carries
+// further columns after the factor (which the reader passes over), so beam
+// lines hold 1 to 10 values.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +77,36 @@ void appendFixed(std::string& out, std::int64_t scaled, int decimals) {
   out += fraction;
 }
 
+// What stands between two values, at the start and at the end of a line.
+struct Layout {
+  bool mixed;
+  void separator(std::string& out, Random& random) const {
+    if (!mixed) {
+      out += ' ';
+      return;
+    }
+    const std::int64_t pick = random.between(0, 99);
+    if (pick < 45) out += ' ';
+    else if (pick < 60) out.append(static_cast<std::size_t>(random.between(2, 8)), ' ');
+    else if (pick < 70) out += '\t';
+    else if (pick < 75) out += random.between(0, 1) != 0 ? " \t" : "\t  ";
+    else if (pick < 87) out += ", ";
+    else if (pick < 94) out += ',';
+    else out += " , ";
+  }
+  void indent(std::string& out, Random& random) const {
+    if (mixed && random.between(0, 3) == 0) out.append(static_cast<std::size_t>(random.between(1, 6)), ' ');
+  }
+  void lineEnd(std::string& out, Random& random) const {
+    if (mixed) {
+      const std::int64_t pick = random.between(0, 9);
+      if (pick == 0) out.append(static_cast<std::size_t>(random.between(1, 4)), ' ');
+      else if (pick == 1) out += '\t';
+    }
+    out += '\n';
+  }
+};
+
 bool writeFile(const std::string& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
@@ -73,7 +114,7 @@ bool writeFile(const std::string& path, const std::string& text) {
   return std::fclose(file) == 0 && ok;
 }
 
-std::string reflectionFile(std::int64_t records, Random& random) {
+std::string reflectionFile(std::int64_t records, Random& random, const Layout& layout) {
   std::string out;
   out.reserve(static_cast<std::size_t>(records) * 80 + 512);
   out += "TITLE   synthetic Laue data set for the whole-run benchmark\n";
@@ -87,31 +128,33 @@ std::string reflectionFile(std::int64_t records, Random& random) {
   out += count;
   out += "  reflections\n";
   for (std::int64_t i = 0; i < records; ++i) {
+    layout.indent(out, random);
     appendInteger(out, random.between(-60, 60));
-    out += ' ';
+    layout.separator(out, random);
     appendInteger(out, random.between(-60, 60));
-    out += ' ';
+    layout.separator(out, random);
     appendInteger(out, random.between(0, 40));
-    out += "  ";
+    if (layout.mixed) layout.separator(out, random);
+    else out += "  ";
     appendFixed(out, random.between(50, 200000), 2);  // Fobs
-    out += ' ';
+    layout.separator(out, random);
     appendFixed(out, random.between(-18000, 18000), 2);  // phase
-    out += ' ';
+    layout.separator(out, random);
     appendFixed(out, random.between(10, 5000), 2);  // sigma
-    out += ' ';
+    layout.separator(out, random);
     // Intensity: a spread over seven decades, as measured data has.
     std::int64_t decade = random.between(0, 7);
     std::int64_t mantissa = random.between(100, 999);
     std::int64_t intensity = mantissa;
     for (std::int64_t d = 0; d < decade; ++d) intensity *= 10;
     appendFixed(out, intensity, 3);
-    out += ' ';
+    layout.separator(out, random);
     appendFixed(out, random.between(4500, 21000), 4);  // lambda, the lookup key
-    out += ' ';
+    layout.separator(out, random);
     appendFixed(out, random.between(10000, 600000), 4);  // 2theta
-    out += ' ';
+    layout.separator(out, random);
     appendFixed(out, random.between(0, 1000), 3);  // weight
-    out += '\n';
+    layout.lineEnd(out, random);
   }
   out += "END\n";
   out += "# corrected with a synthetic incident-beam spectrum\n";
@@ -119,7 +162,7 @@ std::string reflectionFile(std::int64_t records, Random& random) {
   return out;
 }
 
-std::string beamFile(std::int64_t entries, Random& random) {
+std::string beamFile(std::int64_t entries, Random& random, const Layout& layout) {
   std::string out;
   out.reserve(static_cast<std::size_t>(entries) * 20);
   for (std::int64_t i = 0; i < entries; ++i) {
@@ -131,10 +174,30 @@ std::string beamFile(std::int64_t entries, Random& random) {
     std::int64_t hump = 25000 - (offset * offset) / 50000000;
     if (hump < 500) hump = 500;
     std::int64_t factor = hump + random.between(-200, 200);
+    if (!layout.mixed) {
+      appendFixed(out, key, 6);
+      out += "  ";
+      appendFixed(out, factor, 4);
+      out += '\n';
+      continue;
+    }
+    layout.indent(out, random);
     appendFixed(out, key, 6);
-    out += "  ";
+    if (random.between(0, 9) == 0) {  // the factor on the next line
+      layout.lineEnd(out, random);
+      out.append(static_cast<std::size_t>(random.between(1, 8)), ' ');
+    } else {
+      layout.separator(out, random);
+    }
     appendFixed(out, factor, 4);
-    out += '\n';
+    if (random.between(0, 2) == 0) {  // further columns: a width and counts
+      const std::int64_t columns = random.between(1, 8);
+      for (std::int64_t c = 0; c < columns; ++c) {
+        layout.separator(out, random);
+        appendFixed(out, random.between(0, 99999), 3);
+      }
+    }
+    layout.lineEnd(out, random);
   }
   return out;
 }
@@ -147,18 +210,24 @@ bool parseCount(std::string_view text, std::int64_t& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Layout layout{false};
+  if (argc > 1 && (std::string_view(argv[1]) == "--plain" || std::string_view(argv[1]) == "--mixed")) {
+    layout.mixed = std::string_view(argv[1]) == "--mixed";
+    --argc;
+    ++argv;
+  }
   std::int64_t records = 0;
   std::int64_t entries = 0;
   std::int64_t seed = 20240607;
   if ((argc != 4 && argc != 5) || !parseCount(argv[1], records) || !parseCount(argv[2], entries) ||
       (argc == 5 && !parseCount(argv[4], seed)) || entries >= 1500000) {
-    std::fputs("usage: workload_gen RECORDS ENTRIES FOLDER [SEED]\n", stderr);
+    std::fputs("usage: workload_gen [--plain | --mixed] RECORDS ENTRIES FOLDER [SEED]\n", stderr);
     return 2;
   }
   std::string folder = argv[3];
   Random random{static_cast<std::uint64_t>(seed)};
-  std::string reflections = reflectionFile(records, random);
-  std::string beam = beamFile(entries, random);
+  std::string reflections = reflectionFile(records, random, layout);
+  std::string beam = beamFile(entries, random, layout);
   if (!writeFile(folder + "/bench.fos", reflections) || !writeFile(folder + "/bench.beam", beam) ||
       !writeFile(folder + "/dialogue.txt", "bench.fos\nbench.beam\nbench.out\n")) {
     std::perror("workload_gen");

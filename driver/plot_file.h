@@ -4,14 +4,14 @@
 //
 // Nothing here runs unless a picture was asked for. takePlotBeams copies the
 // beam table as read (keys, factors, the entries whose read failed) before
-// the scaling pass takes the table over. After the trailer copy, writePlot
-// works out what the run did from the same look-up the scaling pass uses
-// (beam_index.h): for each row 2..reflectionCount, its look-up value and
-// whether it was scaled by a non-zero factor, scaled by 0 or left unscaled;
-// and the factor curve: the entries the look-up can reach, in rising key
-// order (the first one found for -infinity, then the first above its key,
-// and so on). plot_svg.h draws them; the dots are the entries read without
-// error.
+// the scaling pass takes the table over; the scaling pass keeps what it did
+// to each row (scaleAndWriteRows, its rows). After the trailer copy,
+// writePlot draws them (plot_svg.h) with the factor curve of the run's rule:
+// for the step rule, the entries its look-up (beam_index.h) can reach, in
+// rising key order (the first one found for -infinity, then the first above
+// its key, and so on); for --interpolate, the entries read without error,
+// joined by straight lines. The dots are the entries read without error,
+// the crosses those whose read failed.
 //
 // The run driver connects the file to channel kPlotChannel exactly as it
 // connects the output file to channel 3 (created when missing, replaced from
@@ -26,11 +26,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "driver/beam_table.h"
-#include "driver/reflection_file.h"
+#include "driver/scaling_tally.h"
 
 namespace beamcorr::driver {
 
@@ -39,14 +40,15 @@ inline constexpr int kPlotChannel = 4;
 struct PlotBeams {
   std::vector<float> keys;
   std::vector<float> factors;
-  std::vector<std::int32_t> unreadableEntries;  // 1-based, rising
+  std::vector<std::int32_t> failedEntries;  // 1-based, rising
   std::int64_t unreadableLines = 0;
 };
 
 PlotBeams takePlotBeams(const BeamTable& beams);
 
 // Writes the picture to channel kPlotChannel. reflectionName: as the user
-// gave it, "" for standard input.
-void writePlot(std::string_view reflectionName, const PlotBeams& beams, const ReflectionTable& reflections);
+// gave it, "" for standard input; rows: what the scaling pass did to each.
+void writePlot(std::string_view reflectionName, const PlotBeams& beams, std::span<const RowRecord> rows,
+               ScalingRule rule);
 
 }  // namespace beamcorr::driver

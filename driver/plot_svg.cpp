@@ -35,7 +35,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 constexpr std::array<const char*, 3> kOutcomeClass{"scaled", "zero", "unscaled"};
 
-std::size_t indexOf(PlotOutcome outcome) { return static_cast<std::size_t>(outcome); }
+std::size_t indexOf(RowOutcome outcome) { return static_cast<std::size_t>(outcome); }
+// The rows a bar or band shows: all but the zero rows of comment lines.
+bool drawn(const RowRecord& row) { return row.outcome != RowOutcome::commentRow && std::isfinite(row.lookup); }
 
 // ---- text ----
 
@@ -348,7 +350,7 @@ struct Histogram {
 // The bins are compared with the look-up values as binary32 numbers, so a
 // value typed as 1.8 lies in the bin that begins at 1.8 although 1.8 as a
 // binary32 number is a little less.
-Histogram histogramOf(std::span<const PlotRow> rows, const RoundAxis& x) {
+Histogram histogramOf(std::span<const RowRecord> rows, const RoundAxis& x) {
   Histogram h;
   h.low = x.low();
   const double span = x.high() - x.low();
@@ -357,8 +359,8 @@ Histogram histogramOf(std::span<const PlotRow> rows, const RoundAxis& x) {
   const auto count = std::max<std::int64_t>(1, wholeAbove(span / width - 1e-9));
   h.bins.assign(static_cast<std::size_t>(count), {0, 0, 0});
   const auto edge = [&](std::int64_t b) { return static_cast<float>(h.low + static_cast<double>(b) * width); };
-  for (const PlotRow& row : rows) {
-    if (!std::isfinite(row.lookup)) continue;
+  for (const RowRecord& row : rows) {
+    if (!drawn(row)) continue;
     auto bin = std::clamp<std::int64_t>(wholeBelow((row.lookup - h.low) / width), 0, count - 1);
     while (bin + 1 < count && row.lookup >= edge(bin + 1)) ++bin;
     while (bin > 0 && row.lookup < edge(bin)) --bin;
@@ -393,7 +395,7 @@ void appendHistogram(std::string& out, const Histogram& h, const Scale& sx, cons
 // key of the curve between them (a band never spans a step to another
 // factor that no row shows), at least two pixels wide; bands of one kind
 // that meet are merged.
-void appendBands(std::string& out, std::span<const PlotRow> rows, std::span<const PlotEntry> curve, const Scale& sx) {
+void appendBands(std::string& out, std::span<const RowRecord> rows, std::span<const PlotEntry> curve, const Scale& sx) {
   std::vector<float> keys;  // rising
   for (const PlotEntry& e : curve)
     if (e.key == e.key) keys.push_back(e.key);
@@ -402,11 +404,11 @@ void appendBands(std::string& out, std::span<const PlotRow> rows, std::span<cons
     const auto k = std::upper_bound(keys.begin(), keys.end(), a);
     return k != keys.end() && *k <= b;
   };
-  std::vector<PlotRow> sorted;
-  for (const PlotRow& row : rows)
-    if (std::isfinite(row.lookup)) sorted.push_back(row);
+  std::vector<RowRecord> sorted;
+  for (const RowRecord& row : rows)
+    if (drawn(row)) sorted.push_back(row);
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const PlotRow& a, const PlotRow& b) { return a.lookup < b.lookup; });
+                   [](const RowRecord& a, const RowRecord& b) { return a.lookup < b.lookup; });
   struct Band {
     double x0, x1;
     std::int64_t rows;
@@ -419,7 +421,7 @@ void appendBands(std::string& out, std::span<const PlotRow> rows, std::span<cons
     } while (j < sorted.size() && sorted[j].outcome == sorted[i].outcome &&
              !keyBetween(sorted[j - 1].lookup, sorted[j].lookup));
     const std::size_t kind = indexOf(sorted[i].outcome);
-    if (sorted[i].outcome != PlotOutcome::scaled) {
+    if (sorted[i].outcome != RowOutcome::scaled) {
       double x0 = sx(sorted[i].lookup), x1 = sx(sorted[j - 1].lookup);
       if (x1 - x0 < 2) {
         const double middle = (x0 + x1) / 2;
@@ -525,8 +527,10 @@ void appendFactorLegend(std::string& out, const PlotInput& input, bool marks) {
   const double x = legend.markX(), y = legend.y();
   std::string line;
   appendLine(line, "class=\"curve\"", x, y, x + 12, y);
-  legend.item(line, input.shape == CurveShape::steps ? "factor applied (that of the first key above the value)"
-                                                     : "factor applied (straight line between entries)");
+  std::string what = input.divides ? "factor, dividing" : "factor, multiplying";
+  what += input.shape == CurveShape::steps ? " (that of the first key above the look-up value)"
+                                           : " (straight between the entries)";
+  legend.item(line, what);
   if (marks) {
     std::string dot;
     appendMark(dot, true, 0, legend.markX() + 6, y);
@@ -535,7 +539,7 @@ void appendFactorLegend(std::string& out, const PlotInput& input, bool marks) {
   if (marks && !input.unreadable.empty()) {
     std::string cross;
     appendMark(cross, false, 0, legend.markX() + 6, y);
-    legend.item(cross, "unreadable beam line (an entry all the same)");
+    legend.item(cross, "unreadable beam line");
   }
 }
 
@@ -556,11 +560,12 @@ void appendRowLegend(std::string& out) {
 }  // namespace
 
 std::string plotSvg(const PlotInput& input) {
-  std::array<std::int64_t, 3> outcomes{0, 0, 0};
+  std::array<std::int64_t, 4> outcomes{0, 0, 0, 0};
   std::int64_t notDrawn = 0;
   Range keys, factors;
-  for (const PlotRow& row : input.rows) {
+  for (const RowRecord& row : input.rows) {
     ++outcomes[indexOf(row.outcome)];
+    if (row.outcome == RowOutcome::commentRow) continue;
     if (!std::isfinite(row.lookup)) ++notDrawn;
     keys.take(row.lookup);
   }
@@ -606,11 +611,14 @@ std::string plotSvg(const PlotInput& input) {
   out += "<rect width=\"" + std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) + "\" fill=\"#fff\"/>\n";
 
   appendText(out, kLeft, 22, "class=\"title\"", "Beam correction of " + name);
-  const std::int64_t rows = outcomes[0] + outcomes[1] + outcomes[2];
+  const std::int64_t rows = outcomes[0] + outcomes[1] + outcomes[2] + outcomes[3];
+  std::string counts = counted(rows, "row", "rows") + ": " + std::to_string(outcomes[0]) +
+                       " scaled by a non-zero factor, " + std::to_string(outcomes[1]) + " scaled by 0, " +
+                       std::to_string(outcomes[2]) + " left unscaled";
+  if (outcomes[3] > 0)
+    counts += ", " + counted(outcomes[3], "zero row of a comment line", "zero rows of comment lines") + " (not drawn)";
   appendText(out, kLeft, 40, "",
-             counted(rows, "row", "rows") + ": " + std::to_string(outcomes[0]) + " scaled by a non-zero factor, " +
-                 std::to_string(outcomes[1]) + " scaled by 0, " + std::to_string(outcomes[2]) + " left unscaled; " +
-                 counted(input.beamEntries, "beam entry", "beam entries") + ", " +
+             counts + "; " + counted(input.beamEntries, "beam entry", "beam entries") + ", " +
                  counted(input.unreadableLines, "unreadable beam line", "unreadable beam lines"));
   appendFactorLegend(out, input, marks);
   appendRowLegend(out);

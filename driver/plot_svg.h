@@ -11,8 +11,9 @@
 //     (PlotInput::unreadable: the key and factor it holds all the same), when
 //     the two are kMarkedEntries or fewer;
 //   - below, a histogram of the rows' look-up values, each bar stacked by
-//     what the run did to its rows: scaled by a non-zero factor, scaled by 0,
-//     left unscaled;
+//     what the run did to its rows (scaling_tally.h): scaled by a non-zero
+//     factor, scaled by 0, left unscaled; the zero rows of comment lines hold
+//     no reflection and are counted in the title, not drawn;
 //   - behind both, a shaded band over each range of look-up values whose rows
 //     (neighbours in the order of their look-up values, with no key of the
 //     curve between them) were all left unscaled, or all scaled by 0;
@@ -49,18 +50,12 @@
 #include <string>
 #include <string_view>
 
+#include "driver/scaling_tally.h"
+
 namespace beamcorr::driver {
 
 inline constexpr std::size_t kExactPieces = 2000;
 inline constexpr std::size_t kMarkedEntries = 400;
-
-// What the run did to a row.
-enum class PlotOutcome : unsigned char { scaled, scaledByZero, unscaled };
-
-struct PlotRow {
-  float lookup = 0.0f;
-  PlotOutcome outcome = PlotOutcome::unscaled;
-};
 
 // A beam entry: its 1-based position in the table, key and factor.
 struct PlotEntry {
@@ -86,7 +81,8 @@ struct PlotInput {
   std::span<const PlotEntry> unreadable;  // whose read failed, file order
   std::int64_t beamEntries = 0;           // entries of the table, unreadable lines included
   std::int64_t unreadableLines = 0;
-  std::span<const PlotRow> rows;
+  std::span<const RowRecord> rows;  // every row written, with what the run did to it
+  bool divides = false;             // the factor divides the scaled value (else multiplies)
 };
 
 std::string plotSvg(const PlotInput& input);

@@ -4,8 +4,12 @@
 #include "driver/run_driver.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "driver/beam_interpolation.h"
 #include "driver/plot_file.h"
 #include "driver/run_summary.h"
 #include "textio/channels/record_channel.h"
@@ -20,11 +24,12 @@ namespace {
 using NameField = std::array<char, kLineLength>;
 
 RunRequest request;
+int status = 0;
 
 constexpr std::string_view kStandardStream = "-";
 
-void connectOrEnd(NameField& name, int channel, textio::OpenStatus status) {
-  if (const int failure = textio::connect(channel, std::string_view(name.data(), name.size()), status); failure != 0)
+void connectOrEnd(std::string_view name, int channel, textio::OpenStatus status) {
+  if (const int failure = textio::connect(channel, name, status); failure != 0)
     textio::fatalChannelError(failure, channel);
 }
 
@@ -34,11 +39,13 @@ void askAndConnect(std::string_view prompt, NameField& name, int channel, textio
   textio::writeFree(textio::kConsoleOutput, prompt);
   const textio::FreeItem item = textio::FreeItem::character(name.data(), name.size());
   textio::readFree(textio::kConsoleInput, std::span(&item, 1), false, false);
-  connectOrEnd(name, channel, status);
+  connectOrEnd(std::string_view(name.data(), name.size()), channel, status);
 }
 
 // A name of the command line: put in the field as it stands, blank-padded,
-// then connected as a typed one; "-" is the standard stream.
+// then connected as a typed one; "-" is the standard stream. A name longer
+// than the field is connected whole, so that what stands behind the field
+// is refused as too long rather than dropped.
 void takeAndConnect(std::string_view given, NameField& name, int channel, textio::OpenStatus status) {
   if (given == kStandardStream) {
     textio::connectStandardStream(channel);
@@ -47,7 +54,7 @@ void takeAndConnect(std::string_view given, NameField& name, int channel, textio
   const std::size_t length = std::min(given.size(), name.size());
   std::copy_n(given.data(), length, name.begin());
   std::fill(name.begin() + static_cast<std::ptrdiff_t>(length), name.end(), ' ');
-  connectOrEnd(name, channel, status);
+  connectOrEnd(given.size() > name.size() ? given : std::string_view(name.data(), name.size()), channel, status);
 }
 
 // The reflection file's name for the picture's title: as given, or as
@@ -63,7 +70,10 @@ std::string_view reflectionName(const NameField& typed) {
 
 void requestRun(const RunRequest& next) { request = next; }
 
+int runStatus() { return status; }
+
 void runDriver() {
+  status = 0;
   textio::enterComputeMode();
   RunState state;
   textio::reportInternalReadsAsLinesOf(textio::kReflectionChannel);
@@ -85,20 +95,41 @@ void runDriver() {
   copyHeader(state.line);
   copyCountLine(state.line, state.reflections);
   readBlock(state.line, state.reflections);
-  readBeamTable(state.beams);
+  const RunOptions& options = request.options;
+  const bool picture = !options.plotName.empty();
+  const bool counts = options.verbose || options.strict || picture;
+  readBeamTable(state.beams, counts || options.interpolate);
+  if (options.interpolate) {
+    if (const std::int64_t line = disorderedKeyLine(state.beams); line != 0) {
+      textio::writeProgramError("beamcorr: " + std::string(textio::channelName(textio::kBeamChannel)) + ":" +
+                                std::to_string(line) + ": beam keys must increase for --interpolate\n");
+      status = kRefusedStatus;
+      return;
+    }
+  }
   const std::int32_t beamEntries = state.beams.beamCount;
-  const UnreadableLines unreadable = state.beams.unreadable;
-  const bool picture = !request.plotName.empty();
+  const LineList unreadable = state.beams.unreadable;
+  const ScalingRule rule{options.interpolate, options.divide};
   const PlotBeams plotBeams = picture ? takePlotBeams(state.beams) : PlotBeams{};
-  const ScalingTally scaling = scaleAndWriteRows(std::move(state.beams), state.reflections);
+  std::vector<RowRecord> rows;
+  const std::optional<ScalingTally> scaling =
+      scaleAndWriteRows(std::move(state.beams), state.reflections, rule, counts, picture ? &rows : nullptr);
   copyTrailer(state.line);
   if (picture) {
     // The reserved name of standard output, so "-" is connected as any name.
-    takeAndConnect(request.plotName == kStandardStream ? "CONOUT$" : request.plotName, state.plotFileName, kPlotChannel,
+    takeAndConnect(options.plotName == kStandardStream ? "CONOUT$" : options.plotName, state.plotFileName, kPlotChannel,
                    openOrCreate);
-    writePlot(reflectionName(state.reflectionFileName), plotBeams, state.reflections);
+    writePlot(reflectionName(state.reflectionFileName), plotBeams, rows, rule);
   }
-  if (request.verbose) textio::writeProgramError(summaryText(state.reflections, beamEntries, unreadable, scaling));
+  if (!scaling) return;
+  const RunFacts facts{state.reflections, beamEntries, unreadable, *scaling, rule};
+  if (options.verbose) textio::writeProgramError(summaryText(facts));
+  if (options.strict) {
+    if (const std::string refused = strictText(facts); !refused.empty()) {
+      textio::writeProgramError(refused);
+      status = kRefusedStatus;
+    }
+  }
 }
 
 }  // namespace beamcorr::driver

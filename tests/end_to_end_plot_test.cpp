@@ -69,6 +69,16 @@ TEST(Plot, TheRunIsUnchangedAndThePictureTellsWhatItDid) {
   EXPECT_NE(svg.find("<circle class=\"entry\" data-entry=\"4\""), std::string::npos);
   EXPECT_NE(svg.find("<path class=\"unreadable\" data-entry=\"1\""), std::string::npos);
   EXPECT_NE(svg.find("<path class=\"unreadable\" data-entry=\"3\""), std::string::npos);
+
+  // Interpolated, the entries read without error (keys 1.0 and 2.0) give
+  // every row below 2.0 a factor, and the line joins them.
+  const auto joined = runProgram(scratch, "", "--interpolate --divide --plot joined.svg in.fos beam.dat joined.fos");
+  EXPECT_EQ(joined.status, 0);
+  const std::string line = scratch.read("joined.svg");
+  EXPECT_NE(line.find(">factor, dividing (straight between the entries)</text>"), std::string::npos);
+  EXPECT_EQ(bars(line, "scaled"), 4);
+  EXPECT_EQ(bars(line, "zero"), 0);
+  EXPECT_EQ(bars(line, "unscaled"), 2);
 }
 
 // In the dialogue the prompts stay as they are and the title names the file as typed;

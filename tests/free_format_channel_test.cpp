@@ -54,6 +54,15 @@ class FreeFormatChannel : public testing::Test {
     const FreeItem items[] = {FreeItem::real(&key), FreeItem::real(&factor)};
     return readFree(kBeamChannel, items, true, true);
   }
+  // The same values as one item of two, as the beam table reads them.
+  int beamEntry(float& key, float& factor) {
+    float entry[2] = {key, factor};
+    const FreeItem items[] = {FreeItem::reals(entry, 2)};
+    const int status = readFree(kBeamChannel, items, true, true);
+    key = entry[0];
+    factor = entry[1];
+    return status;
+  }
   std::string path_;
 };
 
@@ -84,15 +93,21 @@ TEST_F(FreeFormatChannel, BeamLines) {
       {"", -1, o, o},
       {"\n\n", -1, o, o},
       {"1.5 'x\n", 64, 0x3FC00000, o},
+      {"5 ,3\n", 0, 0x40A00000, 0x40400000},  // a comma after a blank ends the key
+      {"5\t,\t3\n", 0, 0x40A00000, 0x40400000},
+      {"5 \n ,3\n", 0, 0x40A00000, 0x40400000},
+      {"5 ,,3\n", 0, 0x40A00000, o},  // the second comma is a null factor
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    resetChannels();
-    open(kBeamChannel, c.file);
-    float key = kOld, factor = kOld;
-    EXPECT_EQ(beam(key, factor), c.status);
-    EXPECT_EQ(bits(key), c.key);
-    EXPECT_EQ(bits(factor), c.factor);
+    for (const bool oneItem : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (oneItem ? " (one item of two)" : " (two items)"));
+      resetChannels();
+      open(kBeamChannel, c.file);
+      float key = kOld, factor = kOld;
+      EXPECT_EQ(oneItem ? beamEntry(key, factor) : beam(key, factor), c.status);
+      EXPECT_EQ(bits(key), c.key);
+      EXPECT_EQ(bits(factor), c.factor);
+    }
   }
 }
 

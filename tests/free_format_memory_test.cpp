@@ -85,7 +85,7 @@ TEST(FreeFormatDataLine, Examples) {
 
 // A record in memory ends where its text ends, whatever stands behind it in
 // the caller's storage (here a digit or a point that would lengthen the last
-// value): no CR or LF is promised behind it as behind a channel's record.
+// value): nothing is promised behind it.
 TEST(FreeFormatDataLine, TheRecordEndsWhereItsTextEnds) {
   struct Case {
     const char* storage;
@@ -156,6 +156,39 @@ TEST(FreeFormatSeparators, CommasNullsAndRepeatsForThreeItems) {
               c.status)
         << c.text;
     EXPECT_EQ(v, c.expected) << c.text;
+  }
+}
+
+// One item that takes several values (a run of reals, as the data line's
+// seven): a comma after blanks still ends the value before it when that
+// value was read inside the run, and a comma after a comma is still a null.
+// Each text is read as it stands and with a blank behind it, as the block
+// line is.
+TEST(FreeFormatSeparators, CommasInsideOneItemOfSeveralValues) {
+  struct Case {
+    const char* text;
+    int status;
+    std::array<float, 3> expected;
+  };
+  const float o = kOldReal;
+  const Case cases[] = {
+      {"1 , 2 3", 0, {1, 2, 3}},
+      {"1 ,2 3", 0, {1, 2, 3}},
+      {"1\t,\t2,3", 0, {1, 2, 3}},
+      {"1 2 , 3", 0, {1, 2, 3}},
+      {"1.5 , 2.5e1 , -3", 0, {1.5f, 25, -3}},
+      {"1 ,, 3", 0, {1, o, 3}},
+      {"1 , , 3", 0, {1, o, 3}},
+      {"1 2 ,", -1, {1, 2, o}},
+      {"1 , /", 0, {1, o, o}},
+      {"1 , x", 59, {1, o, o}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text : {std::string(c.text), std::string(c.text) + " "}) {
+      std::array<float, 3> v{o, o, o};
+      EXPECT_EQ(readMemory(text, {FreeItem::reals(v.data(), 3)}), c.status) << '"' << text << '"';
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(bits(v[i]), bits(c.expected[i])) << '"' << text << "\" value " << i + 1;
+    }
   }
 }
 

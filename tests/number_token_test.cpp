@@ -133,18 +133,8 @@ TEST(NumberScan, SignificandAndExponent) {
   }
 }
 
-// The token of the scan that relies on a line end behind `end`.
-NumberToken scanBeforeLineEnd(std::string_view text, char lineEnd) {
-  const std::string record = std::string(text) + lineEnd;
-  NumberToken token;
-  detail::scanNumber<detail::Guard::lineEnd>(
-      record.data(), record.data() + text.size(), [&token](const NumberToken& common) { token = common; }, token);
-  return token;
-}
-
-// The guarded scans (no end tests inside a value) must read every text as
-// the bounded one does, whatever stands in it: before a final blank, and
-// before a CR or LF behind the end.
+// The guarded scan (no end tests inside a value) must read every text that
+// ends in a blank as the bounded one does, whatever stands in it.
 TEST(NumberScan, GuardedScanReadsAsTheBoundedOne) {
   std::mt19937_64 random(2020);
   static constexpr char kAlphabet[] = "0123456789012345678901234567890123456789..+-eEdDqQ ,/*\t\rIiNn()x";
@@ -154,11 +144,9 @@ TEST(NumberScan, GuardedScanReadsAsTheBoundedOne) {
     const std::size_t length = 1 + random() % (i % 10 == 0 ? 60 : 24);
     for (std::size_t k = 0; k < length; ++k) text += kAlphabet[random() % (sizeof kAlphabet - 1)];
     if (text[0] == ' ') continue;  // the reader never scans at a blank
-    if (i % 2 == 0) {
-      text += ' ';
-    }
+    text += ' ';
     const NumberToken a = scan(text);
-    const NumberToken b = i % 2 == 0 ? scanGuarded(text) : scanBeforeLineEnd(text, i % 4 == 1 ? '\n' : '\r');
+    const NumberToken b = scanGuarded(text);
     ASSERT_EQ(a.length, b.length) << '"' << text << '"';
     ASSERT_EQ(a.error, b.error) << '"' << text << '"';
     if (a.error != 0) continue;

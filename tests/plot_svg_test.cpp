@@ -20,9 +20,9 @@ namespace {
 using beamcorr::driver::CurveShape;
 using beamcorr::driver::PlotEntry;
 using beamcorr::driver::PlotInput;
-using beamcorr::driver::PlotOutcome;
-using beamcorr::driver::PlotRow;
 using beamcorr::driver::plotSvg;
+using beamcorr::driver::RowOutcome;
+using beamcorr::driver::RowRecord;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -182,7 +182,7 @@ TEST(PlotAxis, RoundAxesCoverTheirRange) {
 // The worked example's table: keys 0.8, 1.0, 1.2, 1.6 with factors 10 to 40.
 const std::vector<PlotEntry> kTable{{1, 0.8f, 10.0f}, {2, 1.0f, 20.0f}, {3, 1.2f, 30.0f}, {4, 1.6f, 40.0f}};
 
-PlotInput exampleInput(const std::vector<PlotRow>& rows) {
+PlotInput exampleInput(const std::vector<RowRecord>& rows) {
   PlotInput input;
   input.reflectionName = "lys07.fos";
   input.curve = kTable;
@@ -193,9 +193,10 @@ PlotInput exampleInput(const std::vector<PlotRow>& rows) {
 }
 
 TEST(PlotSvg, StepsSitAtTheKeysAndBarsCountTheRows) {
-  const std::vector<PlotRow> rows{{0.75f, PlotOutcome::scaled},  {1.0f, PlotOutcome::scaled},
-                                  {1.6f, PlotOutcome::unscaled}, {kNaN, PlotOutcome::unscaled},
-                                  {1.7f, PlotOutcome::unscaled}, {1.1f, PlotOutcome::scaled}};
+  const std::vector<RowRecord> rows{{0.75f, RowOutcome::scaled},   {1.0f, RowOutcome::scaled},
+                                    {1.6f, RowOutcome::unscaled},  {kNaN, RowOutcome::unscaled},
+                                    {1.7f, RowOutcome::unscaled},  {1.1f, RowOutcome::scaled},
+                                    {0.0f, RowOutcome::commentRow}};
   const std::string svg = plotSvg(exampleInput(rows));
   const Panel factor = panel(svg, "factor-panel");
 
@@ -223,12 +224,12 @@ TEST(PlotSvg, StepsSitAtTheKeysAndBarsCountTheRows) {
     EXPECT_NEAR(number(attribute(svg, dots[i], "cy")), factor.y(kTable[i].factor), 0.051);
   }
 
-  // The NaN row is counted in the title, not drawn.
+  // The NaN row and the comment line's row are counted in the title, not drawn.
   EXPECT_EQ(barCount(svg), 5);
   EXPECT_EQ(barCount(svg, "scaled"), 3);
   EXPECT_EQ(barCount(svg, "unscaled"), 2);
-  EXPECT_NE(svg.find(">6 rows: 3 scaled by a non-zero factor, 0 scaled by 0, 3 left unscaled; 4 beam entries, 0 "
-                     "unreadable beam lines</text>"),
+  EXPECT_NE(svg.find(">7 rows: 3 scaled by a non-zero factor, 0 scaled by 0, 3 left unscaled, 1 zero row of a comment "
+                     "line (not drawn); 4 beam entries, 0 unreadable beam lines</text>"),
             std::string::npos);
   EXPECT_NE(svg.find(">1 row with a NaN or infinite look-up value not drawn</text>"), std::string::npos);
   // 1.6 and 1.7, neighbours in look-up order, make one band from 1.6 to 1.7.
@@ -244,8 +245,8 @@ TEST(PlotSvg, StepsSitAtTheKeysAndBarsCountTheRows) {
 // edge, the edges compared as binary32 values: a look-up value typed as 1.8
 // counts from 1.8 on although its binary32 value is a little less.
 TEST(PlotSvg, BarsHoldTheValuesTypedAtTheirEdges) {
-  std::vector<PlotRow> rows;
-  for (float v : {0.6f, 0.8f, 1.2f, 1.8f, 1.8f}) rows.push_back({v, PlotOutcome::scaled});
+  std::vector<RowRecord> rows;
+  for (float v : {0.6f, 0.8f, 1.2f, 1.8f, 1.8f}) rows.push_back({v, RowOutcome::scaled});
   PlotInput input = exampleInput(rows);
   const std::string svg = plotSvg(input);
   const Panel p = panel(svg, "row-panel");
@@ -261,7 +262,7 @@ TEST(PlotSvg, BarsHoldTheValuesTypedAtTheirEdges) {
 }
 
 TEST(PlotSvg, InterpolatedLineJoinsTheEntries) {
-  const std::vector<PlotRow> rows{{0.9f, PlotOutcome::scaled}};
+  const std::vector<RowRecord> rows{{0.9f, RowOutcome::scaled}};
   PlotInput input = exampleInput(rows);
   input.shape = CurveShape::line;
   const std::string svg = plotSvg(input);
@@ -283,7 +284,7 @@ TEST(PlotSvg, GapsInfiniteKeysAndUnreadableEntries) {
   const std::vector<PlotEntry> curve{{1, 0.0f, 0.0f}, {2, 1.0f, kNaN}, {3, 2.0f, 3.0f}, {5, kInf, 0.0f}};
   const std::vector<PlotEntry> readable{{2, 1.0f, kNaN}, {3, 2.0f, 3.0f}, {4, 1.5f, 2.0f}};
   const std::vector<PlotEntry> unreadable{{1, 0.0f, 0.0f}, {5, kInf, 0.0f}};
-  const std::vector<PlotRow> rows{{-1.0f, PlotOutcome::scaledByZero}, {2.5f, PlotOutcome::scaledByZero}};
+  const std::vector<RowRecord> rows{{-1.0f, RowOutcome::scaledByZero}, {2.5f, RowOutcome::scaledByZero}};
   PlotInput input;
   input.curve = curve;
   input.entries = readable;
@@ -311,7 +312,7 @@ TEST(PlotSvg, GapsInfiniteKeysAndUnreadableEntries) {
 }
 
 TEST(PlotSvg, OutsideTextIsEscaped) {
-  const std::vector<PlotRow> rows{{1.0f, PlotOutcome::scaled}};
+  const std::vector<RowRecord> rows{{1.0f, RowOutcome::scaled}};
   PlotInput input = exampleInput(rows);
   const std::string name = "a<b>&c\"d'e\x01\x7f\xff\xc3\xa9\xed\xa0\x80\xef\xbf\xbe\xf0\x9f\x94\xac.fos";
   input.reflectionName = name;
@@ -331,7 +332,7 @@ TEST(PlotSvg, OutsideTextIsEscaped) {
 TEST(PlotSvg, LargeInputsStayBelow300KB) {
   constexpr int kCount = 100000;
   std::vector<PlotEntry> table;
-  std::vector<PlotRow> rows;
+  std::vector<RowRecord> rows;
   std::mt19937 random(11);
   std::uniform_real_distribution<float> lookup(0.4f, 2.2f);
   for (int i = 1; i <= kCount; ++i) {
@@ -340,7 +341,7 @@ TEST(PlotSvg, LargeInputsStayBelow300KB) {
     const float factor = i == 30000 ? 5.0f : i == 70000 ? 0.25f : 1.0f + static_cast<float>(i % 2);
     table.push_back({i, key, factor});
     // Outcomes that change from row to row, so the bands are as many as the pixels allow.
-    rows.push_back({lookup(random), static_cast<PlotOutcome>(i % 3)});
+    rows.push_back({lookup(random), static_cast<RowOutcome>(i % 3)});
   }
   PlotInput input;
   const std::string longName(512, 'n');

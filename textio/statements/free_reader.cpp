@@ -108,7 +108,6 @@ int Reader::run(std::span<const FreeItem> items) {
       const char* p = at_;
       int stop;
       if (p != end_ && end_[-1] == ' ') stop = plainItems<Guard::blankBefore>(p, item, end, done, other);
-      else if (fromChannel_) stop = plainItems<Guard::lineEnd>(p, item, end, done, other);
       else stop = plainItems<Guard::none>(p, item, end, done, other);
       at_ = p;
       if (stop != kNotPlain) return stop;

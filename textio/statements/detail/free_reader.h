@@ -37,8 +37,7 @@ class Reader {
  public:
   // A read from a character variable in memory, the only record.
   explicit Reader(std::string_view memory) : fromChannel_(false) { enter(memory); }
-  // A channel statement whose first record is already fetched (by
-  // readRecord, so its line end stands behind it).
+  // A channel statement whose first record is already fetched.
   Reader(int channel, std::string_view record) : channel_(channel), fromChannel_(true) { enter(record); }
 
   int run(std::span<const FreeItem> items);

@@ -121,10 +121,7 @@ inline const char* cappedDigits(const char* p, const char* const end, std::uint6
 //   blankBefore: the last character before `end` is a space, as in a record
 //     padded with blanks. A space ends every part of a value, so no part
 //     tests for `end`, and a value of the common shape ends at a space.
-//   lineEnd: the character at `end` is readable and is a CR or LF, as behind
-//     a channel's record (record_channel.h). It stops every run of digits, so
-//     only the value's end is tested against `end`.
-enum class Guard : std::uint8_t { none, blankBefore, lineEnd };
+enum class Guard : std::uint8_t { none, blankBefore };
 
 // The scan beyond the common shape, from p on: [begin, p) holds an optional
 // sign, the integer digits up to integerEnd, and when point is not null a
@@ -144,8 +141,7 @@ template <Guard guard = Guard::none, typename Common>
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
   std::uint64_t significand = 0;
-  // Guarded either way, a character that is no digit and no point stands
-  // at `end` or before it.
+  // Guarded, a character that is no digit and no point stands before `end`.
   constexpr bool kGuarded = guard != Guard::none;
   unsigned stop = 0;
   const char* p = digitRun<kGuarded>(digits, end, significand, stop);
@@ -161,7 +157,7 @@ template <Guard guard = Guard::none, typename Common>
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
   const std::ptrdiff_t count = (integerEnd - digits) + fraction;
   // No digit at all wraps count - 1 around, so one test keeps 1 to kCommonDigits.
-  if (((guard == Guard::blankBefore || p != end) && (kGuarded ? stop : digitValue(*p)) != digitValue(' ')) ||
+  if (((kGuarded || p != end) && (kGuarded ? stop : digitValue(*p)) != digitValue(' ')) ||
       static_cast<std::size_t>(count - 1) >= static_cast<std::size_t>(kCommonDigits)) {
     other = continueNumber(begin, end, p, integerEnd, point, significand, count <= kExactDigits);
     return false;
