@@ -49,6 +49,21 @@ struct NoTally {
   RowOutcome count(std::int32_t, RowOutcome outcome, float, const FactorChoice&) { return outcome; }
 };
 
+// The run's tally, which also keeps each row's look-up value and outcome.
+class RecordingTally {
+ public:
+  RecordingTally(ScalingTally& counts, std::vector<RowRecord>& rows) : counts_(counts), rows_(rows) {}
+  RowOutcome count(std::int32_t j, RowOutcome outcome, float lookupKey, const FactorChoice& choice) {
+    const RowOutcome counted = counts_.count(j, outcome, lookupKey, choice);
+    rows_.push_back({lookupKey, counted});
+    return counted;
+  }
+
+ private:
+  ScalingTally& counts_;
+  std::vector<RowRecord>& rows_;
+};
+
 template <bool kDivides, class Factors, class Tally>
 void scaleRows(const Factors& factors, ReflectionTable& reflections, Tally& tally) {
   const std::int32_t count = reflections.reflectionCount;
@@ -124,7 +139,7 @@ float divideValue(float scaledValue, float factor) { return scaledValue / factor
 BeamTable::BeamTable() = default;
 
 std::optional<ScalingTally> scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections, ScalingRule rule,
-                                              bool counts) {
+                                              bool counts, std::vector<RowRecord>* rows) {
   BeamTable table = std::exchange(beams, BeamTable());
   if (!counts) {
     NoTally none;
@@ -132,7 +147,12 @@ std::optional<ScalingTally> scaleAndWriteRows(BeamTable&& beams, ReflectionTable
     return std::nullopt;
   }
   ScalingTally tally(reflections.firstBlockLine, reflections.commentPositions, std::move(table.entryLine));
-  scaleRowsWith(rule, std::move(table), reflections, tally);
+  if (rows != nullptr) {
+    RecordingTally recording(tally, *rows);
+    scaleRowsWith(rule, std::move(table), reflections, recording);
+  } else {
+    scaleRowsWith(rule, std::move(table), reflections, tally);
+  }
   return tally;
 }
 

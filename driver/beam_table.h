@@ -29,7 +29,8 @@
 // (flush-to-zero, exceptions masked); with no factor, or a factor of 0 to
 // divide by, it is left unchanged. The record is then written as a row.
 // Record 1 is never scaled nor written. The rule is chosen once per run.
-// Asked to, the pass counts what it did to each row (scaling_tally.h).
+// Asked to, the pass counts what it did to each row (scaling_tally.h), and
+// keeps it row by row for the picture of the run.
 #pragma once
 
 #include <cstddef>
@@ -76,8 +77,9 @@ float divideValue(float scaledValue, float factor);
 // row. The table is taken over (its keys become the look-up index where they
 // lie, so the run holds them once) and `beams` is left the empty table. With
 // counts set (which needs the table's entryLine) it returns what the pass did
-// to each row; else nothing is counted.
+// to each row, and with rows given as well it appends each row's look-up
+// value and outcome to them, in row order; else nothing is counted.
 std::optional<ScalingTally> scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections, ScalingRule rule,
-                                              bool counts);
+                                              bool counts, std::vector<RowRecord>* rows = nullptr);
 
 }  // namespace beamcorr::driver

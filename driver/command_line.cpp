@@ -52,6 +52,9 @@ constexpr std::string_view kUsage =
     "  --strict       end with status 3 after a complete run that left a row\n"
     "                 unscaled, scaled a row by 0, took a beam line that is not\n"
     "                 two numbers or wrote a comment line as a row of zeros\n"
+    "  --plot FILE    after a complete run, draw the correction in FILE, an SVG\n"
+    "                 picture: the beam factor against its key, the rows' look-up\n"
+    "                 values, the ranges left unscaled or scaled by 0\n"
     "  --             end the options; what follows are file names\n"
     "\n"
     "Exit status: 0 after a complete run; 1 when this text or the version cannot\n"
@@ -65,6 +68,8 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kVersion = "beamcorr " BEAMCORR_VERSION "\n";
 
 constexpr std::string_view kStandardStream = "-";
+constexpr std::string_view kPlot = "--plot";
+constexpr std::string_view kPlotIs = "--plot=";
 
 // The options that set a run option, by their names.
 struct RunFlag {
@@ -90,8 +95,9 @@ const RunFlag* findRunFlag(std::string_view word) {
 CommandLine readCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   bool optionsEnded = false;
-  for (const char* argument : arguments) {
-    const std::string_view word = argument != nullptr ? argument : "";
+  const auto text = [&](std::size_t i) { return std::string_view(arguments[i] != nullptr ? arguments[i] : ""); };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view word = text(i);
     if (optionsEnded || word.size() < 2 || word[0] != '-') {
       line.operands.push_back(word);
     } else if (word == "--") {
@@ -104,6 +110,15 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
       return line;
     } else if (const RunFlag* flag = findRunFlag(word); flag != nullptr) {
       line.options.*(flag->option) = true;
+    } else if (word == kPlot || word.starts_with(kPlotIs)) {
+      // --plot FILE or --plot=FILE; the last one given counts.
+      const bool joined = word != kPlot;
+      line.options.plotName = joined ? word.substr(kPlotIs.size()) : i + 1 < arguments.size() ? text(++i) : "";
+      if (line.options.plotName.empty()) {
+        line.request = CommandLine::Request::usageError;
+        line.usageError = "beamcorr: option '--plot' requires a file name";
+        return line;
+      }
     } else {
       line.request = CommandLine::Request::usageError;
       line.usageError = "beamcorr: unrecognized option '" + std::string(word) + "'";
@@ -117,6 +132,10 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
   } else if (line.operands.size() == 3 && line.operands[0] == kStandardStream && line.operands[1] == kStandardStream) {
     line.request = CommandLine::Request::usageError;
     line.usageError = "beamcorr: standard input can be only one of the two input files";
+  } else if (line.operands.size() == 3 && line.operands[2] == kStandardStream &&
+             line.options.plotName == kStandardStream) {
+    line.request = CommandLine::Request::usageError;
+    line.usageError = "beamcorr: standard output can be only one of the output file and the picture";
   }
   return line;
 }

@@ -8,7 +8,9 @@
 // --help (the usage text on standard output, status 0), --version ("beamcorr
 // <version>", status 0), and the run's options (RunOptions, run_driver.h):
 // -v and --verbose (the run's summary on standard error after a complete run,
-// run_summary.h), --interpolate, --divide and --strict. The first of --help,
+// run_summary.h), --interpolate, --divide, --strict, and --plot FILE or
+// --plot=FILE (the picture of the run, plot_file.h; the last one given
+// counts). The first of --help,
 // --version and an unrecognised option decides; no run is started for any of
 // them. The status of a run is runProgram's (run_control.h), or
 // kRefusedStatus when the run asks for it (run_driver.h).
@@ -21,12 +23,15 @@
 // "-" is standard input for the reflection or the beam file (not both) and
 // standard output for the output file.
 //
-// A usage error (an unrecognised option, a number of operands other than 0
-// and 3, "-" for both input files) starts nothing, writes nothing on standard
-// output and exactly two lines on standard error, and returns 2:
+// A usage error (an unrecognised option, --plot without a file name, a
+// number of operands other than 0 and 3, "-" for both input files, "-" for
+// both the output file and the picture) starts nothing, writes nothing on
+// standard output and exactly two lines on standard error, and returns 2:
 //   beamcorr: unrecognized option 'X'
+//   beamcorr: option '--plot' requires a file name
 //   beamcorr: expected 3 file names (reflection file, beam file, output file), got N
 //   beamcorr: standard input can be only one of the two input files
+//   beamcorr: standard output can be only one of the output file and the picture
 // (one of them), then "Try 'beamcorr --help' for more information.". When the
 // help or version text cannot be written, the status is 1 with
 // "beamcorr: write error: <system error text>" on standard error

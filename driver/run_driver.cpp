@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "driver/beam_interpolation.h"
+#include "driver/plot_file.h"
 #include "driver/run_summary.h"
 #include "textio/channels/record_channel.h"
 #include "textio/frame/program_text.h"
@@ -55,6 +57,15 @@ void takeAndConnect(std::string_view given, NameField& name, int channel, textio
   connectOrEnd(given.size() > name.size() ? given : std::string_view(name.data(), name.size()), channel, status);
 }
 
+// The reflection file's name for the picture's title: as given, or as
+// typed (up to a NUL, without the blanks around it); "" for standard input.
+std::string_view reflectionName(const NameField& typed) {
+  if (request.namesGiven) return request.names[0] == kStandardStream ? std::string_view() : request.names[0];
+  std::string_view name(typed.data(), typed.size());
+  name = trimmed(name.substr(0, name.find('\0')));
+  return name.substr(std::min(name.find_first_not_of(' '), name.size()));
+}
+
 }  // namespace
 
 void requestRun(const RunRequest& next) { request = next; }
@@ -85,7 +96,8 @@ void runDriver() {
   copyCountLine(state.line, state.reflections);
   readBlock(state.line, state.reflections);
   const RunOptions& options = request.options;
-  const bool counts = options.verbose || options.strict;
+  const bool picture = !options.plotName.empty();
+  const bool counts = options.verbose || options.strict || picture;
   readBeamTable(state.beams, counts || options.interpolate);
   if (options.interpolate) {
     if (const std::int64_t line = disorderedKeyLine(state.beams); line != 0) {
@@ -98,9 +110,17 @@ void runDriver() {
   const std::int32_t beamEntries = state.beams.beamCount;
   const LineList unreadable = state.beams.unreadable;
   const ScalingRule rule{options.interpolate, options.divide};
+  const PlotBeams plotBeams = picture ? takePlotBeams(state.beams) : PlotBeams{};
+  std::vector<RowRecord> rows;
   const std::optional<ScalingTally> scaling =
-      scaleAndWriteRows(std::move(state.beams), state.reflections, rule, counts);
+      scaleAndWriteRows(std::move(state.beams), state.reflections, rule, counts, picture ? &rows : nullptr);
   copyTrailer(state.line);
+  if (picture) {
+    // The reserved name of standard output, so "-" is connected as any name.
+    takeAndConnect(options.plotName == kStandardStream ? "CONOUT$" : options.plotName, state.plotFileName, kPlotChannel,
+                   openOrCreate);
+    writePlot(reflectionName(state.reflectionFileName), plotBeams, rows, rule);
+  }
   if (!scaling) return;
   const RunFacts facts{state.reflections, beamEntries, unreadable, *scaling, rule};
   if (options.verbose) textio::writeProgramError(summaryText(facts));

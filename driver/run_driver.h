@@ -24,8 +24,10 @@
 // reflection block (reflection_file.h), beam-table read, scaling and rows
 // (beam_table.h), trailer copy. Channel 3 therefore receives the header
 // lines, the count line, the block's comment lines, the rows of records 2 to
-// reflectionCount, then the trailer lines. With verbose set, the run's summary
-// (run_summary.h) then goes to standard error.
+// reflectionCount, then the trailer lines. With a plot name, the picture of
+// the run (plot_file.h) is then written: its name is connected to channel 4
+// as the output name is to channel 3, "-" standing for standard output. With
+// verbose set, the run's summary (run_summary.h) then goes to standard error.
 //
 // The options of the scaling (beam_table.h): interpolate takes the factors
 // interpolated in the table, divide divides by the factor. With interpolate,
@@ -61,6 +63,7 @@ struct RunState {
   std::array<char, kLineLength> reflectionFileName{};
   std::array<char, kLineLength> beamFileName{};
   std::array<char, kLineLength> outputFileName{};
+  std::array<char, kLineLength> plotFileName{};
   LineBuffer line{};
   ReflectionTable reflections;
   BeamTable beams;
@@ -70,10 +73,11 @@ struct RunState {
 inline constexpr int kRefusedStatus = 3;
 
 struct RunOptions {
-  bool verbose = false;      // the summary after a complete run
-  bool interpolate = false;  // interpolated factors
-  bool divide = false;       // divide by the factor
-  bool strict = false;       // refuse a run that did not scale every reflection by a factor
+  bool verbose = false;       // the summary after a complete run
+  bool interpolate = false;   // interpolated factors
+  bool divide = false;        // divide by the factor
+  bool strict = false;        // refuse a run that did not scale every reflection by a factor
+  std::string_view plotName;  // the picture's file (plot_file.h), "" for none; must outlive the run
 };
 
 // What the next run does: the dialogue or the given names, and its options.

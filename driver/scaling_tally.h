@@ -46,6 +46,13 @@ constexpr RowOutcome classifyRow(const FactorChoice& choice, bool divides) {
   return RowOutcome::scaled;
 }
 
+// A row as the picture of the run shows it (plot_file.h): its look-up value
+// and its outcome.
+struct RowRecord {
+  float lookup = 0.0f;
+  RowOutcome outcome = RowOutcome::unscaled;
+};
+
 // A count of lines and the first kListedLines of their numbers, in the order added.
 inline constexpr std::size_t kListedLines = 5;
 struct LineList {

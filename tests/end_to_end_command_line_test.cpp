@@ -229,6 +229,11 @@ TEST(CommandLine, UsageErrors) {
       {"in.fos beam.dat", kExpected3 + "2"},
       {"-v in.fos beam.dat out.fos extra", kExpected3 + "4"},
       {"- - out.fos", "beamcorr: standard input can be only one of the two input files"},
+      {"in.fos beam.dat out.fos --plot", "beamcorr: option '--plot' requires a file name"},
+      {"--plot= in.fos beam.dat out.fos", "beamcorr: option '--plot' requires a file name"},
+      {"--plot '' in.fos beam.dat out.fos", "beamcorr: option '--plot' requires a file name"},
+      {"--plot - in.fos beam.dat -", "beamcorr: standard output can be only one of the output file and the picture"},
+      {"--plot p.svg in.fos beam.dat", kExpected3 + "2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -254,7 +259,7 @@ TEST(CommandLine, HelpAndVersion) {
       {"--help",
        {"Usage: beamcorr [OPTION]... [REFLECTIONS BEAM OUTPUT]", "beamcorr sample.fos beam.dat corrected.fos",
         "beamcorr - beam.dat - < sample.fos > corrected.fos", "<<EOF", "--verbose", "--interpolate", "--divide",
-        "--strict", "man beamcorr"}},
+        "--strict", "--plot FILE", "man beamcorr"}},
       {"-h", {"Usage: beamcorr"}},
       {"--version", {version}},
       {"extra --version --help", {version}},

@@ -89,6 +89,10 @@ check "write-protected output file" 47 "beamcorr: severe (47): write to READONLY
 [ "$(cat out.fos)" = old ] || { failed=$((failed + 1)); echo "FAIL write-protected output file changed"; }
 fresh; run in.fos beam.dat in.fos
 check "output names an input file" 47 "beamcorr: severe (47): write to READONLY file, unit 3, file $(here)/in.fos"
+fresh; run --plot out.fos in.fos beam.dat out.fos
+check "picture names the output file" 47 "beamcorr: severe (47): write to READONLY file, unit 4, file $(here)/out.fos"
+fresh; run --plot pictures/p.svg in.fos beam.dat out.fos
+check "missing picture folder" 29 "beamcorr: severe (29): file not found, unit 4, file $(here)/pictures/p.svg"
 fresh; dialogue $'in.fos\nbeam.dat\n'
 check "standard input ends before the third name" 24 "beamcorr: severe (24): end-of-file during read, unit 5, file CONIN\$"
 fresh; dialogue $'in.fos beam.dat out.fos\n'

@@ -254,7 +254,7 @@ int openByName(int number, Channel& c, const std::string& path, OpenStatus openS
   bool readOnly = false, writeOnly = false;
   int fd = -1;
   if (opensOneWay(path)) {
-    writeOnly = number == kOutputChannel;
+    writeOnly = number != kReflectionChannel && number != kBeamChannel;
     readOnly = !writeOnly;
     // A FIFO's open waits for its other end; an interrupt meanwhile must not
     // wait for it. The channel is unbound until the open returns.

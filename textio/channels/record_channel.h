@@ -37,14 +37,14 @@
 //   executable) or is already bound to another of the channels 1-3, the
 //   channel is silently connected read only. A name that is a FIFO, a socket
 //   or a character device other than the null device and the terminals is
-//   opened one way: read only for channels 1 and 2, write only for channel 3,
-//   never cut. Opening a FIFO waits, as named pipes do, until its other end
-//   is opened. Returns 0, 9 (access denied also for reading, or a
-//   directory), 29 (missing folder, empty name), 30 (other refusals; errno
-//   kept unless too many files are open), 42 (no such device) or 43 (name
-//   too long, here or for the platform); on failure the channel stays
-//   unbound but keeps the attempted name. Connecting a bound channel closes
-//   it first.
+//   opened one way: read only for channels 1 and 2, write only for the
+//   others (channel 3, or another channel a caller writes to), never cut.
+//   Opening a FIFO waits, as named pipes do, until its other end is opened.
+//   Returns 0, 9 (access denied also for reading, or a directory), 29
+//   (missing folder, empty name), 30 (other refusals; errno kept unless too
+//   many files are open), 42 (no such device) or 43 (name too long, here or
+//   for the platform); on failure the channel stays unbound but keeps the
+//   attempted name. Connecting a bound channel closes it first.
 //
 // readRecord(channel, mode, record)
 //   Delivers the next record as a view into the channel's read-ahead buffer,
