@@ -18,8 +18,6 @@ namespace {
 
 using NameField = std::array<char, kLineLength>;
 
-RunRequest request;
-
 constexpr std::string_view kStandardStream = "-";
 
 void connectOrEnd(std::string_view name, int channel, textio::OpenStatus status) {
@@ -53,9 +51,7 @@ void takeAndConnect(std::string_view given, NameField& name, int channel, textio
 
 }  // namespace
 
-void requestRun(const RunRequest& next) { request = next; }
-
-void runDriver() {
+void runDriver(const RunRequest& request) {
   textio::enterComputeMode();
   RunState state;
   textio::reportInternalReadsAsLinesOf(textio::kReflectionChannel);

@@ -53,16 +53,15 @@ struct RunState {
   BeamTable beams;
 };
 
-// What the next run does: the dialogue or the given names, and whether it
-// ends with its summary. The default is the dialogue without a summary.
+// What a run does: the dialogue or the given names, and whether it ends
+// with its summary. The default is the dialogue without a summary.
 struct RunRequest {
   bool namesGiven = false;
   std::array<std::string_view, 3> names{};  // reflection, beam, output; must outlive the run
   bool verbose = false;
 };
-void requestRun(const RunRequest& request);
 
 // Runs the connections and the six passes; returns when the trailer has been copied.
-void runDriver();
+void runDriver(const RunRequest& request);
 
 }  // namespace beamcorr::driver

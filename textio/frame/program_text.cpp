@@ -15,15 +15,7 @@ namespace beamcorr::textio {
 namespace {
 
 // 0, or the errno of the write that failed (EIO for one that wrote nothing).
-int writeAll(int stream, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = platform::current().write(stream, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return put < 0 ? errno : EIO;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return 0;
-}
+int writeAll(int stream, std::string_view text) { return platform::writeAll(stream, text.data(), text.size()).error; }
 
 }  // namespace
 
