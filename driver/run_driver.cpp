@@ -4,8 +4,11 @@
 #include "driver/run_driver.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "driver/beam_interpolation.h"
 #include "driver/run_summary.h"
 #include "textio/channels/record_channel.h"
 #include "textio/frame/program_text.h"
@@ -51,7 +54,7 @@ void takeAndConnect(std::string_view given, NameField& name, int channel, textio
 
 }  // namespace
 
-void runDriver(const RunRequest& request) {
+int runDriver(const RunRequest& request) {
   textio::enterComputeMode();
   RunState state;
   textio::reportInternalReadsAsLinesOf(textio::kReflectionChannel);
@@ -73,12 +76,32 @@ void runDriver(const RunRequest& request) {
   copyHeader(state.line);
   copyCountLine(state.line, state.reflections);
   readBlock(state.line, state.reflections);
-  readBeamTable(state.beams);
+  const RunOptions& options = request.options;
+  const bool counts = options.verbose || options.strict;
+  readBeamTable(state.beams, counts || options.interpolate);
+  if (options.interpolate) {
+    if (const std::int64_t line = disorderedKeyLine(state.beams); line != 0) {
+      textio::writeProgramError("beamcorr: " + std::string(textio::channelName(textio::kBeamChannel)) + ":" +
+                                std::to_string(line) + ": beam keys must increase for --interpolate\n");
+      return kRefusedStatus;
+    }
+  }
   const std::int32_t beamEntries = state.beams.beamCount;
-  const UnreadableLines unreadable = state.beams.unreadable;
-  const ScalingTally scaling = scaleAndWriteRows(std::move(state.beams), state.reflections);
+  const LineList unreadable = state.beams.unreadable;
+  const ScalingRule rule{options.interpolate, options.divide};
+  const std::optional<ScalingTally> scaling =
+      scaleAndWriteRows(std::move(state.beams), state.reflections, rule, counts);
   copyTrailer(state.line);
-  if (request.verbose) textio::writeProgramError(summaryText(state.reflections, beamEntries, unreadable, scaling));
+  if (!scaling) return 0;
+  const RunFacts facts{state.reflections, beamEntries, unreadable, *scaling, rule};
+  if (options.verbose) textio::writeProgramError(summaryText(facts));
+  if (options.strict) {
+    if (const std::string refused = strictText(facts); !refused.empty()) {
+      textio::writeProgramError(refused);
+      return kRefusedStatus;
+    }
+  }
+  return 0;
 }
 
 }  // namespace beamcorr::driver

@@ -27,6 +27,19 @@
 // reflectionCount, then the trailer lines. With verbose set, the run's summary
 // (run_summary.h) then goes to standard error.
 //
+// The options of the scaling (beam_table.h): interpolate takes the factors
+// interpolated in the table, divide divides by the factor. With interpolate,
+// once the table is read and before any row is written, keys that do not
+// increase end the run: the one line
+//   beamcorr: NAME:N: beam keys must increase for --interpolate
+// on standard error (NAME the beam file's name as reports show it, N the line
+// of the first key that does not increase), no report, and runDriver
+// returns kRefusedStatus. With strict, a complete run that left a row unscaled,
+// scaled a row by 0, made an entry from a beam line that did not read as two
+// numbers or wrote a row of zeros for a comment line writes its output whole,
+// then one line per kind on standard error (run_summary.h, after the summary
+// when verbose is set too), and runDriver returns kRefusedStatus.
+//
 // Reads of the LineBuffer are reported as lines of channel 1 (the location
 // line of report_location.h).
 //
@@ -53,15 +66,27 @@ struct RunState {
   BeamTable beams;
 };
 
-// What a run does: the dialogue or the given names, and whether it ends
-// with its summary. The default is the dialogue without a summary.
+// The status of a run refused by --strict or by keys that do not increase for --interpolate.
+inline constexpr int kRefusedStatus = 3;
+
+struct RunOptions {
+  bool verbose = false;      // the summary after a complete run
+  bool interpolate = false;  // interpolated factors
+  bool divide = false;       // divide by the factor
+  bool strict = false;       // refuse a run that did not scale every reflection by a factor
+};
+
+// What a run does: the dialogue or the given names, and its options. The
+// default is the dialogue without options.
 struct RunRequest {
   bool namesGiven = false;
   std::array<std::string_view, 3> names{};  // reflection, beam, output; must outlive the run
-  bool verbose = false;
+  RunOptions options;
 };
 
-// Runs the connections and the six passes; returns when the trailer has been copied.
-void runDriver(const RunRequest& request);
+// Runs the connections and the six passes; returns when the trailer has been
+// copied, or when the table's keys do not increase for --interpolate: 0, or
+// kRefusedStatus for a run refused (the status the program then ends with).
+int runDriver(const RunRequest& request);
 
 }  // namespace beamcorr::driver

@@ -14,5 +14,7 @@ int main(int argc, char** argv) {
       driver::readCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
   if (line.request != driver::CommandLine::Request::run) return driver::answerCommandLine(line);
   const driver::RunRequest request = driver::runRequest(line);
-  return textio::runProgram([&request] { driver::runDriver(request); });
+  int refused = 0;
+  const int status = textio::runProgram([&] { refused = driver::runDriver(request); });
+  return status != 0 ? status : refused;
 }

@@ -253,7 +253,8 @@ TEST(CommandLine, HelpAndVersion) {
   const Case cases[] = {
       {"--help",
        {"Usage: beamcorr [OPTION]... [REFLECTIONS BEAM OUTPUT]", "beamcorr sample.fos beam.dat corrected.fos",
-        "beamcorr - beam.dat - < sample.fos > corrected.fos", "<<EOF", "--verbose", "man beamcorr"}},
+        "beamcorr - beam.dat - < sample.fos > corrected.fos", "<<EOF", "--verbose", "--interpolate", "--divide",
+        "--strict", "man beamcorr"}},
       {"-h", {"Usage: beamcorr"}},
       {"--version", {version}},
       {"extra --version --help", {version}},
@@ -308,17 +309,27 @@ TEST(CommandLine, VerboseSummary) {
   EXPECT_EQ(verbose.out, "");
   EXPECT_EQ(scratch.read("loud.fos"), scratch.read("quiet.fos"));
   // Keys 1.0, 0.0 (key factor), 2.0, 1.5 (abc) and +Infinity (1e99, which
-  // overflows): every finite look-up value finds an entry, NaN finds none.
+  // overflows, leaving the factor 0): every finite look-up value finds an
+  // entry, 2.5 and 3.5 the last one, whose factor is 0; NaN finds none.
   EXPECT_EQ(verbose.err,
-            "beamcorr: 6 block lines read (5 reflection records, 1 comment line), 5 rows written\n"
-            "beamcorr: 4 rows scaled, 1 left unscaled (no beam key above the look-up value: all NaN)\n"
-            "beamcorr: 5 beam entries read; 3 beam file lines not read as an entry (lines 2, 5, 6)\n");
+            "beamcorr: 6 block lines read: 5 reflection records, 1 comment line; 5 rows written\n"
+            "beamcorr: the block's first line (reflection file line 3) is a comment line: copied as the column "
+            "heading, not a row\n"
+            "beamcorr: 2 rows scaled by a non-zero factor\n"
+            "beamcorr: 2 rows scaled by 0 (reflection file lines 5, 8): the factor 0 of beam file line 6\n"
+            "beamcorr: 1 row left unscaled (reflection file line 6): no beam key above its look-up value, all NaN\n"
+            "beamcorr: 5 beam entries read, 3 of them from lines that did not read as two numbers (beam file lines "
+            "2, 5, 6)\n");
 
   scratch.write("beam.dat", "1.0 2.0\n");
   const auto uncovered = runProgram(scratch, "", "-v in.fos beam.dat out.fos");
   EXPECT_EQ(uncovered.err,
-            "beamcorr: 6 block lines read (5 reflection records, 1 comment line), 5 rows written\n"
-            "beamcorr: 2 rows scaled, 3 left unscaled (no beam key above the look-up value: 2.5 to 3.5, and NaN)\n"
+            "beamcorr: 6 block lines read: 5 reflection records, 1 comment line; 5 rows written\n"
+            "beamcorr: the block's first line (reflection file line 3) is a comment line: copied as the column "
+            "heading, not a row\n"
+            "beamcorr: 2 rows scaled by a non-zero factor\n"
+            "beamcorr: 3 rows left unscaled (reflection file lines 5, 6, 8): no beam key above their look-up values, "
+            "2.5 to 3.5, and NaN\n"
             "beamcorr: 1 beam entry read\n");
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -287,6 +288,21 @@ TEST_F(RecordChannelTest, FirstRecordCutsTheOldContent) {
   ASSERT_EQ(writeRecord(kOutputChannel, std::string(512, 'r')), 0);
   EXPECT_EQ(closeAll().failure, 0);
   EXPECT_EQ(readFile(path("out.fos")), "new\r\n\r\n" + std::string(512, 'r') + "\r\n");
+}
+
+// A record built in place gets its CR LF in the room behind it; a room
+// without two bytes to spare is left as it is and the record copied.
+TEST_F(RecordChannelTest, RecordInPlaceUsesOnlyItsRoom) {
+  ASSERT_EQ(connect(kOutputChannel, nameField("out.fos")), 0);
+  std::string room = "row##|";
+  ASSERT_EQ(writeRecordInPlace(kOutputChannel, std::span(room).first(5), 3), 0);
+  EXPECT_EQ(room, "row\r\n|");
+  room = "abcd#|";
+  ASSERT_EQ(writeRecordInPlace(kOutputChannel, std::span(room).first(5), 4), 0);
+  ASSERT_EQ(writeRecordInPlace(kOutputChannel, std::span(room).first(5), 5), 0);
+  EXPECT_EQ(room, "abcd#|");
+  EXPECT_EQ(closeAll().failure, 0);
+  EXPECT_EQ(readFile(path("out.fos")), "row\r\nabcd\r\nabcd#\r\n");
 }
 
 TEST_F(RecordChannelTest, OutputUntouchedWhenNothingIsWritten) {

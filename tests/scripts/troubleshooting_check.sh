@@ -159,10 +159,14 @@ else
   failed=$((failed + 1)); echo "FAIL SIGTERM: status $status"; tail -c 80 out.fos | od -c | tail -3
 fi
 
-# Unscaled rows without a message: --verbose counts them.
+# Unscaled rows without a message: --verbose counts them, --strict refuses them.
 fresh; printf '0.1 2.0\n' > beam.dat; run -v in.fos beam.dat out.fos
 check "a beam table that covers no look-up value" 0 \
-  "beamcorr: 0 rows scaled, 2 left unscaled (no beam key above the look-up value: 0.5 to 1.5)"
+  "beamcorr: 2 rows left unscaled (reflection file lines 4, 5): no beam key above their look-up values, 0.5 to 1.5"
+fresh; printf '0.1 2.0\n' > beam.dat; run --strict in.fos beam.dat out.fos
+check "--strict and rows left unscaled" 3 "beamcorr: strict: 2 rows left unscaled (reflection file lines 4, 5)"
+fresh; printf '1.0 2.0\n0.5 3.0\n' > beam.dat; run --interpolate in.fos beam.dat out.fos
+check "--interpolate and keys that fall" 3 "beamcorr: $(here)/beam.dat:2: beam keys must increase for --interpolate"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -16,6 +16,9 @@
 
 namespace beamcorr::textio {
 namespace detail {
+
+TableStorage tableStorage;
+
 namespace {
 
 // How long closeAll waits for a record that another thread is writing.

@@ -5,9 +5,11 @@
 // behind the first record written to it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 #include "textio/channels/detail/channel_table.h"
 #include "textio/messages/io_messages.h"
@@ -72,7 +74,7 @@ int writeLocked(int channel, std::string_view record, char* line) {
   const std::lock_guard lock(t.mutex);
   const Writable to = channelForWrite(t, channel);
   if (to.channel == nullptr) return to.failure;
-  const std::size_t total = record.size() + 2;
+  const std::size_t total = record.size() + kLineEndRoom;
   char* bytes = line;
   if (bytes == nullptr) {
     detail::Writer& out = to.channel->out;
@@ -82,8 +84,8 @@ int writeLocked(int channel, std::string_view record, char* line) {
     bytes = out.record.get();
     if (!record.empty()) std::memcpy(bytes, record.data(), record.size());
   }
-  bytes[total - 2] = '\r';
-  bytes[total - 1] = '\n';
+  bytes[record.size()] = '\r';
+  bytes[record.size() + 1] = '\n';
   return handOver(*to.channel, bytes, total);
 }
 
@@ -91,8 +93,11 @@ int writeLocked(int channel, std::string_view record, char* line) {
 
 int writeRecord(int channel, std::string_view record) { return writeLocked(channel, record, nullptr); }
 
-int writeRecordInPlace(int channel, char* line, std::size_t length) {
-  return writeLocked(channel, std::string_view(line, length), line);
+int writeRecordInPlace(int channel, std::span<char> room, std::size_t length) {
+  // A room without CR LF room behind the record takes the copying write.
+  if (length > room.size() || room.size() - length < kLineEndRoom)
+    return writeLocked(channel, std::string_view(room.data(), std::min(length, room.size())), nullptr);
+  return writeLocked(channel, std::string_view(room.data(), length), room.data());
 }
 
 }  // namespace beamcorr::textio

@@ -74,11 +74,13 @@
 //   closeAll waits for the record in progress, further records are refused
 //   with 38 and nothing written.
 //
-// writeRecordInPlace(channel, line, length)
-//   writeRecord for a record of `length` bytes built in the caller's buffer
-//   `line`, which has room for two bytes more: CR LF are put there and the
-//   bytes go to the platform from that buffer, with no copy. The same
-//   outcomes, save 66.
+// writeRecordInPlace(channel, room, length)
+//   writeRecord for a record of `length` bytes built at the start of the
+//   caller's `room`: when `room` holds kLineEndRoom bytes behind the record,
+//   CR LF are put there and the bytes go to the platform from `room`, with no
+//   copy; otherwise the record is written as writeRecord writes it. Nothing
+//   of `room` beyond those bytes is touched. The same outcomes as
+//   writeRecord.
 //
 // closeAll()
 //   Closes every bound channel once (standard streams stay open; standard
@@ -116,6 +118,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace beamcorr::textio {
@@ -127,6 +130,8 @@ inline constexpr int kConsoleInput = 5;
 inline constexpr int kConsoleOutput = 6;
 // Channel number under which reads from a character variable in memory are reported.
 inline constexpr int kInternalChannel = -5;
+// The bytes a record written in place needs behind it: its CR LF.
+inline constexpr std::size_t kLineEndRoom = 2;
 
 // How a read treats the CRs before the LF (see readRecord).
 enum class RecordMode : std::uint8_t { fixedField, freeFormat };
@@ -150,7 +155,7 @@ int connect(int channel, std::string_view nameField, OpenStatus status = OpenSta
 int connectStandardStream(int channel);
 int readRecord(int channel, RecordMode mode, std::string_view& record);
 int writeRecord(int channel, std::string_view record);
-int writeRecordInPlace(int channel, char* line, std::size_t length);
+int writeRecordInPlace(int channel, std::span<char> room, std::size_t length);
 CloseResult closeAll();
 
 // The channel's name as shown in messages ("" for a channel never named).

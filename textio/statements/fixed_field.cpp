@@ -250,10 +250,10 @@ BEAMCORR_FLATTEN std::size_t buildKnownRecord(std::span<const OutputItem> items,
 
 constexpr std::size_t kRowLength = KnownLayout<formats::kRowEdits>().length;
 
-// Hands the record of `length` bytes built in `line` (room for two more) to
-// the channel; a failure is fatal.
-void writeBuilt(int channel, char* line, std::size_t length) {
-  if (const int failure = writeRecordInPlace(channel, line, length); failure != 0) fatalChannelError(failure, channel);
+// Hands the record of `length` bytes built at the start of `room` to the
+// channel; a failure is fatal.
+void writeBuilt(int channel, std::span<char> room, std::size_t length) {
+  if (const int failure = writeRecordInPlace(channel, room, length); failure != 0) fatalChannelError(failure, channel);
 }
 
 }  // namespace
@@ -269,23 +269,24 @@ void formatRecord(formats::Row, std::span<const OutputItem> items, char* out) {
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
-  char local[1024 + 2];  // every record of the system fits here, with its CR LF
-  const std::size_t room = sizeof local - 2;
+  char local[1024 + kLineEndRoom];  // every record of the system fits here, with its CR LF
+  const std::size_t room = sizeof local - kLineEndRoom;
   const std::size_t length = buildRecord(format, items, local, room);
   if (length <= room) return writeBuilt(channel, local, length);
   std::string large;
   try {
-    large.resize(length + 2);
+    large.resize(length + kLineEndRoom);
   } catch (const std::bad_alloc&) {
     fatalChannelError(kRecordOverflow, channel);
   }
   buildRecord(format, items, large.data(), length);
-  writeBuilt(channel, large.data(), length);
+  writeBuilt(channel, large, length);
 }
 
 void writeFixed(int channel, formats::Row, std::span<const OutputItem> items) {
-  char line[kFieldSlack + kRowLength + 2];  // room in front of the fields, and for CR LF
-  writeBuilt(channel, line + kFieldSlack, buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack));
+  char line[kFieldSlack + kRowLength + kLineEndRoom];  // room in front of the fields, and for CR LF
+  writeBuilt(channel, std::span(line).subspan(kFieldSlack),
+             buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack));
 }
 
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,

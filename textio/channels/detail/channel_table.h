@@ -101,10 +101,17 @@ struct Table {
   std::array<Channel, kChannelCount> channels;
 };
 
-inline Table& table() {
-  static Table& t = *new Table;
-  return t;
-}
+// The one table, never destroyed: the interrupt thread may still use it
+// while the process exits. Initialised before main (at compile time where
+// the compiler can), so a use needs no test for a first use.
+union TableStorage {
+  Table table;
+  constexpr TableStorage() : table() {}
+  ~TableStorage() {}
+};
+extern TableStorage tableStorage;
+
+inline Table& table() { return tableStorage.table; }
 
 // The channel of a number, or nullptr for a number without a slot.
 inline Channel* slot(Table& t, int number) {
