@@ -3,9 +3,7 @@
 // the usage and version texts.
 #include "driver/command_line.h"
 
-#include "driver/run_driver.h"
 #include "textio/frame/program_text.h"
-#include "textio/frame/run_control.h"
 
 #ifndef BEAMCORR_VERSION
 #error "BEAMCORR_VERSION is set by the build from the project version"
@@ -140,8 +138,7 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
   return line;
 }
 
-int runCommand(std::span<const char* const> arguments) {
-  const CommandLine line = readCommandLine(arguments);
+int answerCommandLine(const CommandLine& line) {
   switch (line.request) {
     case CommandLine::Request::help:
       return textio::writeProgramOutput(kUsage);
@@ -153,15 +150,17 @@ int runCommand(std::span<const char* const> arguments) {
     case CommandLine::Request::run:
       break;
   }
+  return 0;
+}
+
+RunRequest runRequest(const CommandLine& line) {
   RunRequest request;
   request.options = line.options;
   if (line.operands.size() == 3) {
     request.namesGiven = true;
     for (std::size_t i = 0; i < 3; ++i) request.names[i] = line.operands[i];
   }
-  requestRun(request);
-  const int status = textio::runProgram(runDriver);
-  return status != 0 ? status : runStatus();
+  return request;
 }
 
 }  // namespace beamcorr::driver

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // command_line.h - the program's arguments: beamcorr [OPTION]... [REFLECTIONS BEAM OUTPUT]
 //
-// runCommand(arguments) is the program's entry (main passes the arguments
-// without the program name) and returns the exit status.
+// readCommandLine(arguments) reads the arguments without the program name.
+// A command line that asks for no run (help, version, a usage error) gets
+// its answer and exit status from answerCommandLine; for one that asks for a
+// run, runRequest gives the request for runDriver (run_driver.h), which main
+// hands to the run frame (run_control.h).
 //
 // Options, recognised before "--" and anywhere among the operands: -h and
 // --help (the usage text on standard output, status 0), --version ("beamcorr
@@ -59,6 +62,8 @@ struct CommandLine {
 };
 
 CommandLine readCommandLine(std::span<const char* const> arguments);
-int runCommand(std::span<const char* const> arguments);
+int answerCommandLine(const CommandLine& line);
+// The names are views of the arguments, which must outlive the run.
+RunRequest runRequest(const CommandLine& line);
 
 }  // namespace beamcorr::driver

@@ -23,9 +23,6 @@ namespace {
 
 using NameField = std::array<char, kLineLength>;
 
-RunRequest request;
-int status = 0;
-
 constexpr std::string_view kStandardStream = "-";
 
 void connectOrEnd(std::string_view name, int channel, textio::OpenStatus status) {
@@ -59,7 +56,7 @@ void takeAndConnect(std::string_view given, NameField& name, int channel, textio
 
 // The reflection file's name for the picture's title: as given, or as
 // typed (up to a NUL, without the blanks around it); "" for standard input.
-std::string_view reflectionName(const NameField& typed) {
+std::string_view reflectionName(const RunRequest& request, const NameField& typed) {
   if (request.namesGiven) return request.names[0] == kStandardStream ? std::string_view() : request.names[0];
   std::string_view name(typed.data(), typed.size());
   name = trimmed(name.substr(0, name.find('\0')));
@@ -68,12 +65,7 @@ std::string_view reflectionName(const NameField& typed) {
 
 }  // namespace
 
-void requestRun(const RunRequest& next) { request = next; }
-
-int runStatus() { return status; }
-
-void runDriver() {
-  status = 0;
+int runDriver(const RunRequest& request) {
   textio::enterComputeMode();
   RunState state;
   textio::reportInternalReadsAsLinesOf(textio::kReflectionChannel);
@@ -103,8 +95,7 @@ void runDriver() {
     if (const std::int64_t line = disorderedKeyLine(state.beams); line != 0) {
       textio::writeProgramError("beamcorr: " + std::string(textio::channelName(textio::kBeamChannel)) + ":" +
                                 std::to_string(line) + ": beam keys must increase for --interpolate\n");
-      status = kRefusedStatus;
-      return;
+      return kRefusedStatus;
     }
   }
   const std::int32_t beamEntries = state.beams.beamCount;
@@ -119,17 +110,18 @@ void runDriver() {
     // The reserved name of standard output, so "-" is connected as any name.
     takeAndConnect(options.plotName == kStandardStream ? "CONOUT$" : options.plotName, state.plotFileName, kPlotChannel,
                    openOrCreate);
-    writePlot(reflectionName(state.reflectionFileName), plotBeams, rows, rule);
+    writePlot(reflectionName(request, state.reflectionFileName), plotBeams, rows, rule);
   }
-  if (!scaling) return;
+  if (!scaling) return 0;
   const RunFacts facts{state.reflections, beamEntries, unreadable, *scaling, rule};
   if (options.verbose) textio::writeProgramError(summaryText(facts));
   if (options.strict) {
     if (const std::string refused = strictText(facts); !refused.empty()) {
       textio::writeProgramError(refused);
-      status = kRefusedStatus;
+      return kRefusedStatus;
     }
   }
+  return 0;
 }
 
 }  // namespace beamcorr::driver

@@ -35,12 +35,12 @@
 // increase end the run: the one line
 //   beamcorr: NAME:N: beam keys must increase for --interpolate
 // on standard error (NAME the beam file's name as reports show it, N the line
-// of the first key that does not increase), no report, and runStatus()
-// kRefusedStatus. With strict, a complete run that left a row unscaled,
+// of the first key that does not increase), no report, and runDriver
+// returns kRefusedStatus. With strict, a complete run that left a row unscaled,
 // scaled a row by 0, made an entry from a beam line that did not read as two
 // numbers or wrote a row of zeros for a comment line writes its output whole,
 // then one line per kind on standard error (run_summary.h, after the summary
-// when verbose is set too), and runStatus() is kRefusedStatus.
+// when verbose is set too), and runDriver returns kRefusedStatus.
 //
 // Reads of the LineBuffer are reported as lines of channel 1 (the location
 // line of report_location.h).
@@ -80,19 +80,17 @@ struct RunOptions {
   std::string_view plotName;  // the picture's file (plot_file.h), "" for none; must outlive the run
 };
 
-// What the next run does: the dialogue or the given names, and its options.
-// The default is the dialogue without options.
+// What a run does: the dialogue or the given names, and its options. The
+// default is the dialogue without options.
 struct RunRequest {
   bool namesGiven = false;
   std::array<std::string_view, 3> names{};  // reflection, beam, output; must outlive the run
   RunOptions options;
 };
-void requestRun(const RunRequest& request);
 
 // Runs the connections and the six passes; returns when the trailer has been
-// copied, or when the table's keys do not increase for --interpolate.
-void runDriver();
-// The status of the last run that returned: 0, or kRefusedStatus.
-int runStatus();
+// copied, or when the table's keys do not increase for --interpolate: 0, or
+// kRefusedStatus for a run refused (the status the program then ends with).
+int runDriver(const RunRequest& request);
 
 }  // namespace beamcorr::driver

@@ -103,7 +103,7 @@ TEST_F(ConsoleInput, BadNamesEndWithTheirReports) {
             platform::Calls calls = platform::system();
             calls.open = refusingOpen;
             platform::current() = calls;
-            return runProgram(driver::runDriver);
+            return runProgram([] { driver::runDriver({}); });
           },
           c.dialogue, pipe);
 

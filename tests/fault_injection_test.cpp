@@ -163,7 +163,7 @@ int runWithFault(const Plan& p) {
   fake.close = fakeClose;
   fake.mayGrow = fakeGrow;
   platform::current() = fake;
-  return runProgram(driver::runDriver);
+  return runProgram([] { driver::runDriver({}); });
 }
 
 std::vector<std::string> lines(const std::string& text) {

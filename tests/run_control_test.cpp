@@ -448,7 +448,18 @@ TEST_F(RunControlTest, InterruptAtThePrompt) {
   char prompt[64];
   ASSERT_GT(::read(fromChild[0], prompt, sizeof prompt), 0);
   ::kill(child, SIGINT);
-  EXPECT_EQ(waitFor(child), 130);
+  // The read waiting at the prompt does not hold the channels' lock, so the
+  // interrupt closes the channels at once; a held lock would keep it waiting
+  // for the 5 s after which the close gives up.
+  int status = 0;
+  pid_t ended = 0;
+  for (int wait = 0; wait < 400 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++wait) ::usleep(10000);
+  if (ended == 0) {
+    ADD_FAILURE() << "the interrupt at the prompt waited more than 4 s";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
   ::close(toChild[1]);
   ::close(fromChild[0]);
   EXPECT_EQ(lines(readFile(errPath)).at(0), "beamcorr: error (200): program aborting due to control-C event");

@@ -48,7 +48,7 @@ class RunDriverReadFailureTest : public beamcorr::testing::ScratchTest {
         [&calls] {
           ::alarm(20);
           platform::current() = calls;
-          return textio::runProgram(runDriver);
+          return textio::runProgram([] { runDriver({}); });
         },
         "in.fos\nbeam.dat\nout.fos\n");
   }

@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textio::resetChannels();
   int status = 0;
   try {
-    status = textio::runProgram(driver::runDriver);
+    status = textio::runProgram([] { driver::runDriver({}); });
   } catch (const fuzz::FatalEnd& end) {
     status = end.status;
   }

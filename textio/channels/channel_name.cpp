@@ -5,17 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "textio/text/ascii_case.h"
+
 namespace beamcorr::textio::detail {
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != b[i]) return false;
-  return true;
-}
 
 struct ReservedEntry {
   const char* word;
@@ -48,8 +41,8 @@ ReservedName classifyName(std::string_view name) {
   std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
   bool hasExtension = dot != std::string_view::npos && dot + 1 < name.size();
   for (const ReservedEntry& entry : kReserved) {
-    if (!sameWord(base, entry.word) || (hasExtension && !entry.keepsExtension)) continue;
-    return {entry.kind, sameWord(base, "USER") ? std::string("CON") : std::string(base)};
+    if (!equalsUpperWord(base, entry.word) || (hasExtension && !entry.keepsExtension)) continue;
+    return {entry.kind, equalsUpperWord(base, "USER") ? std::string("CON") : std::string(base)};
   }
   return {Reserved::none, {}};
 }

@@ -108,6 +108,12 @@
 // Channels 5 and 6 are bound by their first read or write and named "CONIN$"
 // and "CONOUT$". Every operating-system call goes through the seam of
 // textio/platform/platform.h, where tests inject failures.
+//
+// The implementation, one idea a file: the table of channels and the lock
+// that serialises it (detail/channel_table.h, channel_table.cpp: binding the
+// standard streams, closeAll, the queries), connecting (channel_connect.cpp,
+// with the names of detail/channel_name.h), reading (channel_read.cpp) and
+// writing (channel_write.cpp).
 #pragma once
 
 #include <cstddef>

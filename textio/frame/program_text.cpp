@@ -5,30 +5,15 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "textio/platform/platform.h"
 
 namespace beamcorr::textio {
-namespace {
-
-// 0, or the errno of the write that failed (EIO for one that wrote nothing).
-int writeAll(int stream, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = platform::current().write(stream, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return put < 0 ? errno : EIO;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return 0;
-}
-
-}  // namespace
 
 int writeProgramOutput(std::string_view text) {
-  const int error = writeAll(STDOUT_FILENO, text);
+  const int error = platform::writeAll(STDOUT_FILENO, text.data(), text.size()).error;
   if (error == 0) return 0;
   char reason[256];
   std::string line = "beamcorr: write error: ";
@@ -38,6 +23,6 @@ int writeProgramOutput(std::string_view text) {
   return 1;
 }
 
-void writeProgramError(std::string_view text) { (void)writeAll(STDERR_FILENO, text); }
+void writeProgramError(std::string_view text) { (void)platform::writeAll(STDERR_FILENO, text.data(), text.size()); }
 
 }  // namespace beamcorr::textio

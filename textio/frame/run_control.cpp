@@ -97,14 +97,7 @@ void appendReportLine(ReportText& out, int message, int channel, std::string_vie
   }
 }
 
-void writeToStandardError(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t put = platform::current().write(STDERR_FILENO, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
+void writeToStandardError(std::string_view text) { (void)platform::writeAll(STDERR_FILENO, text.data(), text.size()); }
 
 bool keepsPlatformError(int message) {
   return message == kOpenFailure || message == kWriteError || message == kReadError;
@@ -221,7 +214,7 @@ std::string reportLine(int message, int channel, std::string_view fileName) {
   return std::string(text->view());
 }
 
-int runProgram(Driver driver) {
+int runProgram(const Driver& driver) {
   openClosedStandardStreams();
   inputIsTerminal = platform::current().isatty(STDIN_FILENO) == 1;
   runFinished = false;

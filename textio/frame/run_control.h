@@ -6,11 +6,13 @@
 // takes its place; round to nearest, every floating-point exception masked,
 // console events taken by a thread of their own, SIGPIPE and SIGXFSZ ignored
 // so that a write to a pipe without a reader or beyond the file-size limit is
-// an ordinary write failure, 38), calls the driver, closes every channel and returns the exit status
-// for main to return: 0, or 28 after reporting a close failure ("CLOSE
-// error", the first failing channel). The driver's first act is
-// enterComputeMode(): flush-to-zero on and denormals-are-zero off on every
-// processor, so no processor identification is needed.
+// an ordinary write failure, 38), calls the driver once (a callable: main
+// hands it the run driver with the command line's request), closes every
+// channel and returns the exit status for main to return: 0, or 28 after
+// reporting a close failure ("CLOSE error", the first failing channel). The
+// driver's first act is enterComputeMode(): flush-to-zero on and
+// denormals-are-zero off on every processor, so no processor identification
+// is needed.
 //
 // fatalIoError(message, channel, fileName) never returns. It writes one report
 // to standard error in a single write, every line ending in LF:
@@ -46,6 +48,7 @@
 // This is the only unit that ends the process.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,8 +63,9 @@ namespace beamcorr::textio {
 // "beamcorr: severe (24): end-of-file during read, unit 1, file /tmp/a.fos".
 std::string reportLine(int message, int channel, std::string_view fileName);
 
-using Driver = void (*)();
-int runProgram(Driver driver);
+// The run itself, called once by runProgram.
+using Driver = std::function<void()>;
+int runProgram(const Driver& driver);
 void enterComputeMode();
 
 // For a read of unit -5, `parsed` is the text the read was given (the

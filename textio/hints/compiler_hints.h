@@ -26,8 +26,9 @@
 //   plainItems: -2).
 //
 // BEAMCORR_NOINLINE (gnu::noinline): never inline.
-//   readFromPlatform (record_channel.cpp), the read that refills a
-//   channel's buffer: -4 per record (readRecord stays small).
+//   fill (channel_read.cpp), the read that refills a channel's buffer:
+//   -16 per record, 3,416 -> 3,400, the line read 169 -> 161 (readRecord
+//   stays small; measured on the program with its channels split by idea).
 //   Dropped: takeListed (fixed_field.cpp: 0).
 //
 // BEAMCORR_COLD (gnu::cold): rarely called: its calls are taken as unlikely

@@ -69,6 +69,13 @@
 // endProcess is the one call that ends the process; it is not in the table
 // (a test ends a run through the run frame's exit hook instead).
 //
+// writeAll(fd, bytes, size, piece) is the one loop that hands a whole buffer
+// to the table's write: calls of at most `piece` bytes, short counts
+// continued, EINTR retried. It returns the bytes written and 0, or the bytes
+// written before the failing call and its errno (EIO for a call that wrote
+// nothing). The record writes, the fatal report and the program's texts use
+// it.
+//
 // The table is not locked: replace entries only while no run is in progress.
 #pragma once
 
@@ -77,8 +84,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace beamcorr::textio::platform {
 
@@ -114,6 +124,23 @@ Calls& current();
 
 // Ends the process at once with this status: no exit handlers, no flushing.
 [[noreturn]] void endProcess(int status);
+
+struct Written {
+  std::size_t bytes;
+  int error;  // 0, or the errno of the write that failed
+};
+
+inline Written writeAll(int fd, const char* bytes, std::size_t size,
+                        std::size_t piece = std::numeric_limits<std::size_t>::max()) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = current().write(fd, bytes + done, std::min(piece, size - done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return {done, put < 0 ? errno : EIO};
+    done += static_cast<std::size_t>(put);
+  }
+  return {done, 0};
+}
 
 // Replaces the table for its lifetime and restores the previous one after.
 class Override {

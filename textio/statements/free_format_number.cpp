@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "textio/messages/io_messages.h"
+#include "textio/text/ascii_case.h"
 
 namespace beamcorr::textio::detail {
 namespace {
@@ -29,16 +30,8 @@ DecimalParts partsOf(const NumberToken& token, const char* text) {
   return parts;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equalsUpper(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (upper(text[i]) != word[i]) return false;
-  return true;
-}
 bool startsUpper(std::string_view text, std::string_view word) {
-  return text.size() >= word.size() && equalsUpper(text.substr(0, word.size()), word);
+  return text.size() >= word.size() && equalsUpperWord(text.substr(0, word.size()), word);
 }
 
 // The special-form words.
@@ -54,7 +47,7 @@ int convertSpecial(std::string_view text, float& item) {
     body.remove_prefix(1);
   }
   const float infinity = sign == '-' ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-  if (equalsUpper(body, kInf) || equalsUpper(body, kInfinity)) {
+  if (equalsUpperWord(body, kInf) || equalsUpperWord(body, kInfinity)) {
     item = infinity;
     return 0;
   }
@@ -64,13 +57,13 @@ int convertSpecial(std::string_view text, float& item) {
     if (tail.empty()) return 0;
     if (tail.size() < 2 || tail.front() != '(' || tail.back() != ')') return kConversionError;
     for (char c : tail.substr(1, tail.size() - 2)) {
-      const bool word = isDigit(c) || c == '_' || (upper(c) >= 'A' && upper(c) <= 'Z');
+      const bool word = isDigit(c) || c == '_' || (upperAscii(c) >= 'A' && upperAscii(c) <= 'Z');
       if (!word) return kConversionError;
     }
     return 0;
   }
   const bool infinityPrefix = startsUpper(body, kInfinity) ||
-                              (startsUpper(body, kInf) && (body.size() == kInf.size() || upper(body[3]) != 'I'));
+                              (startsUpper(body, kInf) && (body.size() == kInf.size() || upperAscii(body[3]) != 'I'));
   item = infinityPrefix ? infinity : 0.0f;
   return kConversionError;
 }

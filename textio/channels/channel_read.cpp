@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+// channel_read.cpp - implements readRecord and channelReadPosition of
+// record_channel.h: records taken from the read-ahead buffer, which is
+// filled from the platform while it holds no whole line.
+//
+// One path for every read, under the table lock: find the next LF in the
+// bytes waiting; while there is none, fill the buffer (the lock released
+// around the platform's read, which may wait for a pipe or a terminal). At
+// the end of the data an unfinished last line is ended with an LF of its
+// own, so that the one search delivers it as every other line.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "textio/channels/detail/channel_table.h"
+#include "textio/hints/compiler_hints.h"
+#include "textio/messages/io_messages.h"
+
+namespace beamcorr::textio {
+namespace {
+
+using detail::Channel;
+using detail::Kind;
+using detail::ReadAhead;
+using detail::State;
+using Last = ReadPosition::Last;
+
+int readFailed(Channel& c, int error) {
+  c.in.last = Last::readFailed;
+  return detail::keepError(c.id, error, kReadError);
+}
+
+// The read-ahead buffer cannot grow: the line read so far is what the
+// location line of the report shows.
+int lineTooLong(Channel& c) {
+  c.in.last = Last::unfinished;
+  c.in.recordStart = c.in.begin;
+  c.in.recordStop = c.in.end;
+  return kNoBufferMemory;
+}
+
+// The next LF among the waiting bytes, or nullptr; the bytes searched in
+// vain are not searched again.
+const char* findLineEnd(ReadAhead& in) {
+  const char* data = in.buffer.get();
+  const void* lf = std::memchr(data + in.scanned, '\n', in.end - in.scanned);
+  if (lf == nullptr) in.scanned = in.end;
+  return static_cast<const char*>(lf);
+}
+
+// Takes more bytes from the platform behind the waiting ones (moved to the
+// front of the buffer, which doubles when full). 0 when the buffer may hold
+// the next line now; otherwise the read's outcome: 24 at the end of the
+// data, 39 or 98. Kept out of readRecord, whose common case finds the line
+// already waiting.
+BEAMCORR_NOINLINE int fill(detail::Table& t, Channel& c) {
+  ReadAhead& in = c.in;
+  if (in.begin != 0) {
+    std::memmove(in.buffer.get(), in.buffer.get() + in.begin, in.end - in.begin);
+    in.end -= in.begin;
+    in.scanned = in.end;
+    in.begin = 0;
+  }
+  if (in.end == in.capacity &&
+      !detail::grow(in.buffer, in.capacity, in.capacity * 2, in.end, platform::Growth::readAhead))
+    return lineTooLong(c);
+
+  // A pipe on standard input is read byte by byte, so nothing behind the
+  // record is taken from the next reader of the stream.
+  const bool byteByByte = c.id.standardInput && !c.id.wholeStream && c.id.readKind == Kind::pipe;
+  const std::size_t want = byteByByte ? 1 : in.capacity - in.end;
+  c.out.positionKnown = false;  // a read moves the position that writes continue from
+  // What the read needs is taken under the lock: closeAll may close the
+  // channel meanwhile (it never frees the buffer).
+  const int fd = c.id.readFd;
+  char* into = in.buffer.get() + in.end;
+  ssize_t got = 0;
+  int error = 0;
+  {
+    const detail::ReleasedLock released(t.mutex);
+    got = detail::os().read(fd, into, want);
+    error = errno;
+  }
+  if (c.id.state != State::bound) return readFailed(c, EBADF);
+
+  if (got > 0) {
+    in.end += static_cast<std::size_t>(got);
+    return 0;
+  }
+  if (got < 0 && error == EINTR) return 0;
+  if (got < 0 && error != EPIPE) return readFailed(c, error);
+  if (in.end == in.begin) {
+    in.last = Last::endOfFile;
+    return kEndOfFile;
+  }
+  // The data ends in an unfinished line: it is the last record. The read
+  // above had room, so in.end < in.capacity.
+  in.buffer[in.end++] = '\n';
+  return 0;
+}
+
+// Hands out the record [start, stop) of the buffer, its LF already passed.
+int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop, std::string_view& record) {
+  ReadAhead& in = c.in;
+  const char* data = in.buffer.get();
+  if (mode == RecordMode::fixedField) {
+    if (stop > start && data[stop - 1] == '\r') --stop;
+  } else {
+    while (stop > start && data[stop - 1] == '\r') --stop;
+  }
+  if (c.id.standardInput) detail::returnWaitingBytes(c);
+  in.recordStart = start;
+  in.recordStop = stop;
+  // A lone Ctrl-Z ends the file: it is consumed but is not one of its lines.
+  if (stop - start == 1 && data[start] == '\x1a') {
+    in.last = Last::endOfFile;
+    record = {};
+    return kEndOfFile;
+  }
+  ++in.lines;
+  in.last = Last::record;
+  record = std::string_view(data + start, stop - start);
+  return 0;
+}
+
+}  // namespace
+
+int readRecord(int channel, RecordMode mode, std::string_view& record) {
+  detail::Table& t = detail::table();
+  Channel* slotted = detail::slot(t, channel);
+  if (slotted == nullptr) {
+    record = {};
+    return kReadError;
+  }
+  const std::lock_guard lock(t.mutex);
+  Channel& c = *slotted;
+  if (c.id.state == State::unbound) detail::bindOnFirstUse(channel, c);
+  int outcome = 0;
+  if (c.id.state != State::bound || !c.id.canRead) {
+    outcome = readFailed(c, EBADF);
+  } else if (!c.in.buffer &&
+             !detail::grow(c.in.buffer, c.in.capacity, detail::kReadAheadSize, 0, platform::Growth::readAhead)) {
+    outcome = lineTooLong(c);
+  }
+  while (outcome == 0) {
+    if (const char* lf = findLineEnd(c.in); lf != nullptr) {
+      const std::size_t start = c.in.begin;
+      const auto stop = static_cast<std::size_t>(lf - c.in.buffer.get());
+      c.in.begin = c.in.scanned = stop + 1;
+      return deliver(c, mode, start, stop, record);
+    }
+    outcome = fill(t, c);
+  }
+  record = {};
+  return outcome;
+}
+
+ReadPosition channelReadPosition(int channel) {
+  const Channel* c = detail::slot(channel);
+  if (c == nullptr) return {};
+  const ReadAhead& in = c->in;
+  ReadPosition position{in.last, in.lines, {}};
+  if (in.last == Last::record || in.last == Last::unfinished)
+    position.text = std::string_view(in.buffer.get() + in.recordStart, in.recordStop - in.recordStart);
+  return position;
+}
+
+}  // namespace beamcorr::textio
