@@ -175,19 +175,20 @@ std::size_t buildRecord(FieldFormat format, std::span<const OutputItem> items, c
 // writeField for an edit known at compile time: the edit's inline code with
 // its width and digits as constants when the item has the field's kind.
 template <FieldEdit Edit>
-void writeKnownField(int scale, const OutputItem& item, char* out) {
+void writeKnownField(int scale, const OutputItem& item, const detail::FieldBuffer& buffer, std::size_t column) {
   using ItemKind = OutputItem::Kind;
+  detail::Field field = buffer.field(column, static_cast<std::size_t>(Edit.width));
   if constexpr (Edit.kind == Kind::integer) {
-    if (item.kind == ItemKind::integer) return detail::writeInteger(item.integer, Edit.width, out);
+    if (item.kind == ItemKind::integer) return detail::writeInteger(item.integer, field);
   } else if constexpr (Edit.kind == Kind::fixed) {
     if (item.kind == ItemKind::real)
-      return detail::writeFixedField(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out);
+      return detail::writeFixedField(std::bit_cast<std::uint32_t>(item.real), field, Edit.digits);
   } else if constexpr (Edit.kind == Kind::general) {
     // Only scale factor 1 is written as such; others are written alike.
     if (item.kind == ItemKind::real)
-      return detail::writeGeneralField(std::bit_cast<std::uint32_t>(item.real), Edit.width, Edit.digits, out);
+      return detail::writeGeneralField(std::bit_cast<std::uint32_t>(item.real), field, Edit.digits);
   }
-  writeField(Edit, scale, item, out);
+  writeField(Edit, scale, item, buffer.columns().data() + column);
 }
 
 // Where the fields of an edit list known at compile time stand: for entry
@@ -217,15 +218,15 @@ struct KnownLayout {
 
 // The fields of entry E, from its last to its first.
 template <const auto& Format, std::size_t E>
-void buildEntry(std::span<const OutputItem> items, char* out) {
+void buildEntry(std::span<const OutputItem> items, const detail::FieldBuffer& buffer) {
   constexpr FieldEdit kEdit = Format[E];
   if constexpr (kEdit.kind != Kind::scale) {
     static_assert(kEdit.kind != Kind::characterItemLength && kEdit.width >= 0, "fixed widths only");
     constexpr KnownLayout<Format> kLayout;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       constexpr std::size_t kLast = static_cast<std::size_t>(kEdit.repeat) - 1;
-      (writeKnownField<kEdit>(kLayout.scale[E], items[kLayout.item[E] + (kLast - I)],
-                              out + kLayout.column[E] + (kLast - I) * static_cast<std::size_t>(kEdit.width)),
+      (writeKnownField<kEdit>(kLayout.scale[E], items[kLayout.item[E] + (kLast - I)], buffer,
+                              kLayout.column[E] + (kLast - I) * static_cast<std::size_t>(kEdit.width)),
        ...);
     }
     (std::make_index_sequence<static_cast<std::size_t>(kEdit.repeat)>{});
@@ -240,10 +241,10 @@ void buildEntry(std::span<const OutputItem> items, char* out) {
 // of the record. With fewer items the record ends early, as the general
 // walk builds it.
 template <const auto& Format>
-BEAMCORR_FLATTEN std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
+BEAMCORR_FLATTEN std::size_t buildKnownRecord(std::span<const OutputItem> items, const detail::FieldBuffer& buffer) {
   constexpr KnownLayout<Format> kLayout;
-  if (items.size() < kLayout.fields) return buildRecord(Format, items, out, SIZE_MAX);
-  [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format, Format.size() - 1 - E>(items, out), ...); }
+  if (items.size() < kLayout.fields) return buildRecord(Format, items, buffer.columns().data(), SIZE_MAX);
+  [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format, Format.size() - 1 - E>(items, buffer), ...); }
   (std::make_index_sequence<Format.size()>{});
   return kLayout.length;
 }
@@ -263,9 +264,10 @@ void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* o
 }
 
 void formatRecord(formats::Row, std::span<const OutputItem> items, char* out) {
-  char line[kFieldSlack + kRowLength];
-  const std::size_t length = buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack);
-  std::memcpy(out, line + kFieldSlack, length);
+  char storage[kFieldSlack + kRowLength];
+  const detail::FieldBuffer buffer(storage);
+  const std::size_t length = buildKnownRecord<formats::kRowEdits>(items, buffer);
+  std::memcpy(out, buffer.columns().data(), length);
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
@@ -284,9 +286,9 @@ void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> ite
 }
 
 void writeFixed(int channel, formats::Row, std::span<const OutputItem> items) {
-  char line[kFieldSlack + kRowLength + kLineEndRoom];  // room in front of the fields, and for CR LF
-  writeBuilt(channel, std::span(line).subspan(kFieldSlack),
-             buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack));
+  char storage[kFieldSlack + kRowLength + kLineEndRoom];  // room in front of the fields, and for CR LF
+  const detail::FieldBuffer buffer(storage);
+  writeBuilt(channel, buffer.columns(), buildKnownRecord<formats::kRowEdits>(items, buffer));
 }
 
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,

@@ -10,7 +10,7 @@
 namespace beamcorr::textio {
 
 void formatInteger(std::int32_t value, int width, char* out) {
-  detail::writeWithoutSlack(out, width, [&](char* field, int columns) { detail::writeInteger(value, columns, field); });
+  detail::writeDetached(out, width, [&](detail::Field& field) { detail::writeInteger(value, field); });
 }
 
 int parseIntegerField(std::string_view field, std::int32_t& value) {
