@@ -18,13 +18,14 @@
 #endif
 
 #include "fixed_field_reference.h"
+#include "textio/statements/detail/field_edits.h"
 #include "textio/statements/fixed_field.h"
 
 namespace {
 
 namespace ref = fixed_field_reference;
-using beamcorr::textio::formatFixed;
-using beamcorr::textio::formatGeneral;
+using beamcorr::textio::detail::formatFixed;
+using beamcorr::textio::detail::formatGeneral;
 
 struct Mismatch {
   std::uint32_t bits;
@@ -43,7 +44,7 @@ std::string rowOf(float value) {
       OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value),
   };
   char row[108];
-  beamcorr::textio::formatRecord(beamcorr::textio::formats::kRow, items, row);
+  beamcorr::textio::detail::formatRecord(beamcorr::textio::formats::kRow, items, row);
   return std::string(row, sizeof row);
 }
 
@@ -61,7 +62,7 @@ void check(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
     expected[i] = ref::fixed(bits, exact, e.width, e.digits);
     if (actual != expected[i]) mismatches.push_back({bits, e.name, expected[i], actual});
   }
-  formatGeneral(value, 14, 6, 1, field);
+  formatGeneral(value, 14, 6, field);
   const std::string actual(field, 14);
   const std::string general = ref::general14(bits, exact);
   if (actual != general) mismatches.push_back({bits, "G14.6", general, actual});

@@ -12,7 +12,7 @@
 // Measured on the program of 2026-12-14 (3,357 instructions per record):
 //
 // BEAMCORR_FLATTEN (gnu::flatten): inline every call in the function's body.
-//   buildKnownRecord (fixed_field.cpp), the row of known fields:
+//   writeKnownFields (fixed_record.cpp), the fields of a known list:
 //   1,878 -> 1,217 per record for the row's fields (-661, 20 % of the run).
 //
 // BEAMCORR_ALWAYS_INLINE (gnu::always_inline): inline into every caller.

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "textio/numbers/exact_decimal.h"
+#include "textio/statements/detail/field_edits.h"
+#include "textio/statements/detail/field_table.h"
 #include "textio/statements/detail/real_layout.h"
-#include "textio/statements/fixed_field.h"
 
 namespace beamcorr::textio {
 
@@ -30,17 +30,16 @@ void detail::writeSpecialValue(std::uint32_t bits, Field field) {
   field.blanks();
 }
 
-void formatFixed(float value, int width, int digits, char* out) {
+void detail::formatFixed(float value, int width, int digits, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
-  const int places = std::clamp(digits, 0, detail::ExactDecimal::kMaxPlaces);
-  detail::writeDetached(out, width, [&](detail::Field& field) { detail::writeFixedField(bits, field, places); });
+  const int places = fieldDigits({FieldEdit::Kind::fixed, 1, width, digits});
+  writeDetached(out, width, [&](Field& field) { writeFixedField(bits, field, places); });
 }
 
-void formatGeneral(float value, int width, int digits, int /*scale*/, char* out) {
-  // The exponent branch rounds to d - E places with E down to -46.
+void detail::formatGeneral(float value, int width, int digits, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
-  const int significant = std::clamp(digits, 1, detail::ExactDecimal::kMaxPlaces - 46);
-  detail::writeDetached(out, width, [&](detail::Field& field) { detail::writeGeneralField(bits, field, significant); });
+  const int significant = fieldDigits({FieldEdit::Kind::general, 1, width, digits});
+  writeDetached(out, width, [&](Field& field) { writeGeneralField(bits, field, significant); });
 }
 
 }  // namespace beamcorr::textio
