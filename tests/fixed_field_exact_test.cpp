@@ -19,6 +19,7 @@
 
 #include "fixed_field_reference.h"
 #include "textio/statements/detail/field_edits.h"
+#include "textio/statements/detail/real_layout.h"
 #include "textio/statements/fixed_field.h"
 
 namespace {
@@ -145,5 +146,32 @@ TEST(RealEditExactness, SameDigitsUnderFlushToZeroAndDenormalsAreZero) {
   EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches\n" << describe(mismatches);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// The decade table of a known d gives the rule's answer: around every power
+// of ten the rule's answers change near (300 patterns on each side), and on a
+// stride over every positive finite pattern.
+template <int Digits>
+void expectTableAgreesWithRule() {
+  using beamcorr::textio::detail::generalDecade;
+  const auto& table = beamcorr::textio::detail::kDecadeTable<Digits>;
+  std::vector<std::uint32_t> patterns;
+  for (int k = -46; k <= 38; ++k) {
+    const auto centre = std::bit_cast<std::uint32_t>(static_cast<float>(std::pow(10.0, k)));
+    if (centre < 300) continue;
+    for (std::uint32_t a = centre - 300; a <= centre + 300; ++a) patterns.push_back(a);
+  }
+  for (std::uint32_t a = 1; a < 0x7f800000u; a += 9973) patterns.push_back(a);
+  for (const std::uint32_t a : patterns)
+    if (a != 0 && a < 0x7f800000u) ASSERT_EQ(table(a), generalDecade(a, Digits)) << std::hex << a << " d=" << Digits;
+}
+
+TEST(GeneralDecade, TableAgreesWithTheRule) {
+  expectTableAgreesWithRule<6>();
+  expectTableAgreesWithRule<9>();
+}
 
 }  // namespace

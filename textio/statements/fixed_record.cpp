@@ -55,9 +55,17 @@ void buildListed(FieldFormat format, std::span<const OutputItem> items, LocalRec
 
 // writeSlot for a slot known at compile time: its kind, width, digits and
 // column are constants in the field's code.
+// A G field of d >= 6 takes its decade from the table of its d.
 template <FieldSlot Slot>
 void writeKnownSlot(const OutputItem& item, FieldBuffer buffer) {
   constexpr FieldSlot kSlot = Slot;
+  if constexpr (kSlot.kind == FieldEdit::Kind::general && kSlot.digits >= 6) {
+    if (item.kind == OutputItem::Kind::real) {
+      Field field = buffer.field(kSlot.column, kSlot.width);
+      return writeGeneralField(std::bit_cast<std::uint32_t>(item.real), field, kSlot.digits,
+                               kDecadeTable<kSlot.digits>);
+    }
+  }
   writeSlot(kSlot, item, buffer);
 }
 

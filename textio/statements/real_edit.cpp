@@ -39,7 +39,8 @@ void detail::formatFixed(float value, int width, int digits, char* out) {
 void detail::formatGeneral(float value, int width, int digits, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const int significant = fieldDigits({FieldEdit::Kind::general, 1, width, digits});
-  writeDetached(out, width, [&](Field& field) { writeGeneralField(bits, field, significant); });
+  writeDetached(out, width,
+                [&](Field& field) { writeGeneralField(bits, field, significant, DecadeRule{significant}); });
 }
 
 }  // namespace beamcorr::textio

@@ -133,7 +133,7 @@ inline void writeSlot(const FieldSlot& slot, const OutputItem& item, FieldBuffer
   if (slot.kind == Kind::fixed && item.kind == ItemKind::real)
     return writeFixedField(std::bit_cast<std::uint32_t>(item.real), field, slot.digits);
   if (slot.kind == Kind::general && item.kind == ItemKind::real)
-    return writeGeneralField(std::bit_cast<std::uint32_t>(item.real), field, slot.digits);
+    return writeGeneralField(std::bit_cast<std::uint32_t>(item.real), field, slot.digits, DecadeRule{slot.digits});
   if ((slot.kind == Kind::character || slot.kind == Kind::characterItemLength) && item.kind == ItemKind::character)
     return writeCharacterField(item.text, field);
   field.asterisks();
