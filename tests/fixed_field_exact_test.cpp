@@ -18,6 +18,7 @@
 #endif
 
 #include "fixed_field_reference.h"
+#include "textio/statements/detail/decade_table.h"
 #include "textio/statements/detail/field_edits.h"
 #include "textio/statements/detail/real_layout.h"
 #include "textio/statements/fixed_field.h"
@@ -165,8 +166,10 @@ void expectTableAgreesWithRule() {
     for (std::uint32_t a = centre - 300; a <= centre + 300; ++a) patterns.push_back(a);
   }
   for (std::uint32_t a = 1; a < 0x7f800000u; a += 9973) patterns.push_back(a);
-  for (const std::uint32_t a : patterns)
-    if (a != 0 && a < 0x7f800000u) ASSERT_EQ(table(a), generalDecade(a, Digits)) << std::hex << a << " d=" << Digits;
+  for (const std::uint32_t a : patterns) {
+    if (a == 0 || a >= 0x7f800000u) continue;
+    ASSERT_EQ(table(a), generalDecade(a, Digits)) << std::hex << a << " d=" << Digits;
+  }
 }
 
 TEST(GeneralDecade, TableAgreesWithTheRule) {

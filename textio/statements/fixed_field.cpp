@@ -4,12 +4,8 @@
 #include "textio/statements/fixed_field.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <string>
-#include <utility>
 
 #include "textio/channels/record_channel.h"
 #include "textio/frame/run_control.h"

@@ -3,6 +3,7 @@
 // and recordLength of detail/field_edits.h: a record built from the table of
 // its fields (detail/field_table.h) in place, and handed to the channel.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <new>
 #include <span>
@@ -13,6 +14,7 @@
 #include "textio/channels/record_channel.h"
 #include "textio/frame/run_control.h"
 #include "textio/hints/compiler_hints.h"
+#include "textio/statements/detail/decade_table.h"
 #include "textio/statements/detail/field_edits.h"
 #include "textio/statements/detail/field_table.h"
 #include "textio/statements/fixed_field.h"
