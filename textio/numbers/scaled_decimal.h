@@ -144,7 +144,7 @@ inline bool roundScaledInteger(std::uint32_t bits, int places, std::uint64_t& n)
 // so that the layout code in it knows which of the two it holds.
 template <class Use>
 inline decltype(auto) roundScaled(std::uint32_t bits, int places, char* buffer, Use&& use) {
-  if (std::uint64_t n; BEAMCORR_LIKELY(roundScaledInteger(bits, places, n))) return use(ScaledDecimal::ofInteger(n));
+  if (std::uint64_t n; roundScaledInteger(bits, places, n)) return use(ScaledDecimal::ofInteger(n));
   return use(roundScaledExactly(bits, places, buffer));
 }
 
