@@ -173,15 +173,18 @@ TEST(FieldWriters, WriteNothingBeyondTheirRoom) {
   };
   for (const std::uint64_t v : {0ull, 5ull, 12345678ull, 123456789ull, 18446744073709551615ull}) {
     for (int count = detail::digitCount(v); count <= 24; ++count) {
-      const std::string text = std::string(static_cast<std::size_t>(count) - std::to_string(v).size(), '0') +
-                               std::to_string(v);
-      check(static_cast<std::size_t>(count), [&](detail::Field& f) { f.digits(v, count); }, text);
-      check(static_cast<std::size_t>(count) + 1, [&](detail::Field& f) { f.digits(v, count), f.point(1); },
-            text.substr(0, 1) + "." + text.substr(1));
+      const std::string text =
+          std::string(static_cast<std::size_t>(count) - std::to_string(v).size(), '0') + std::to_string(v);
+      check(
+          static_cast<std::size_t>(count), [&](detail::Field& f) { f.digits(v, count); }, text);
+      check(
+          static_cast<std::size_t>(count) + 1, [&](detail::Field& f) { f.digits(v, count), f.point(1); },
+          text.substr(0, 1) + "." + text.substr(1));
     }
   }
   for (std::size_t width = 0; width <= 40; ++width)
-    check(width, [](detail::Field& f) { f.blanks(); }, std::string(width, ' '));
+    check(
+        width, [](detail::Field& f) { f.blanks(); }, std::string(width, ' '));
 }
 
 }  // namespace
