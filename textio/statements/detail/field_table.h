@@ -117,9 +117,10 @@ inline std::size_t fieldTable(FieldFormat format, std::span<const OutputItem> it
 
 // Aw output: the item right-justified in w columns, or its first w characters.
 inline void writeCharacterField(std::string_view text, Field& field) {
+  if (field.room() == 0) return;
   if (text.size() >= static_cast<std::size_t>(field.room())) return field.text(text.data(), field.room());
-  field.text(text.data(), static_cast<int>(text.size()));
-  if (field.room() > 0) field.blanks();
+  if (!text.empty()) field.text(text.data(), static_cast<int>(text.size()));  // an empty view may have no data
+  field.blanks();
 }
 
 // Writes the item into the field of its slot; an item of the wrong kind for
