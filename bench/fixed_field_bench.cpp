@@ -37,10 +37,7 @@ namespace {
 using namespace beamcorr::textio;
 using beamcorr::textio::detail::formatFixed;
 using beamcorr::textio::detail::formatGeneral;
-using beamcorr::textio::detail::formatInteger;
 using beamcorr::textio::detail::formatRecord;
-using beamcorr::textio::detail::parseIntegerField;
-using beamcorr::textio::detail::recordLength;
 
 // Rows like those of a reflection list: small indices, intensities and their
 // errors of a few digits, a scaled value and a wavelength, two small reals.
