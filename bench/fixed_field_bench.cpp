@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "textio/statements/detail/field_edits.h"
 #include "textio/statements/fixed_field.h"
 
 namespace {
@@ -34,6 +35,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace beamcorr::textio;
+using beamcorr::textio::detail::formatFixed;
+using beamcorr::textio::detail::formatGeneral;
+using beamcorr::textio::detail::formatRecord;
 
 // Rows like those of a reflection list: small indices, intensities and their
 // errors of a few digits, a scaled value and a wavelength, two small reals.
@@ -92,7 +96,7 @@ void formatOneField(benchmark::State& state) {
   const bool general = state.range(0) != 0;
   for (auto _ : state) {
     const float value = rows[next][4].real;
-    if (general) formatGeneral(value, 14, 6, 1, field);
+    if (general) formatGeneral(value, 14, 6, field);
     else formatFixed(value, 15, 4, field);
     benchmark::DoNotOptimize(field);
     next = (next + 1) % rows.size();

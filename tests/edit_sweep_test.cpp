@@ -33,6 +33,7 @@
 #include "fixed_field_reference.h"
 #include "pattern_sweep.h"
 #include "sweep_reference.h"
+#include "textio/statements/detail/field_edits.h"
 #include "textio/statements/fixed_field.h"
 
 namespace {
@@ -91,24 +92,24 @@ void checkProgram(std::uint32_t bits, Tally& tally) {
       OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value),
   };
   char row[108];
-  textio::formatRecord(textio::formats::kRow, items, row);
+  textio::detail::formatRecord(textio::formats::kRow, items, row);
   compare<108>(bits, "row", e.row, row, tally);
 
   char field[16];
-  textio::formatFixed(value, 15, 4, field);
+  textio::detail::formatFixed(value, 15, 4, field);
   compare<15>(bits, "F15.4", e.f15, field, tally);
-  textio::formatFixed(value, 12, 4, field);
+  textio::detail::formatFixed(value, 12, 4, field);
   compare<12>(bits, "F12.4", e.f12, field, tally);
-  textio::formatFixed(value, 8, 4, field);
+  textio::detail::formatFixed(value, 8, 4, field);
   compare<8>(bits, "F8.4", e.f8, field, tally);
-  textio::formatGeneral(value, 14, 6, 1, field);
+  textio::detail::formatGeneral(value, 14, 6, field);
   compare<14>(bits, "G14.6", e.g14, field, tally);
-  textio::formatInteger(n, 5, field);
+  textio::detail::formatInteger(n, 5, field);
   compare<5>(bits, "I5", e.i5, field, tally);
-  textio::formatInteger(n, 10, field);
+  textio::detail::formatInteger(n, 10, field);
   compare<10>(bits, "I10", e.i10, field, tally);
   const OutputItem count = OutputItem::of(n);
-  textio::formatRecord(textio::formats::kI10, std::span(&count, 1), field);
+  textio::detail::formatRecord(textio::formats::kI10, std::span(&count, 1), field);
   compare<10>(bits, "(I10)", e.i10, field, tally);
   ++tally.checked;
 }

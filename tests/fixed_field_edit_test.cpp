@@ -12,11 +12,18 @@
 #include <xmmintrin.h>
 #endif
 
+#include "textio/statements/detail/field_edits.h"
 #include "textio/statements/fixed_field.h"
 
 namespace {
 
 using namespace beamcorr::textio;
+using beamcorr::textio::detail::formatFixed;
+using beamcorr::textio::detail::formatGeneral;
+using beamcorr::textio::detail::formatInteger;
+using beamcorr::textio::detail::formatRecord;
+using beamcorr::textio::detail::parseIntegerField;
+using beamcorr::textio::detail::recordLength;
 
 float fromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
@@ -35,7 +42,7 @@ std::string fixedField(float v, int w, int d) {
 }
 std::string general14(float v) {
   std::string s(14, '?');
-  formatGeneral(v, 14, 6, 1, s.data());
+  formatGeneral(v, 14, 6, s.data());
   return s;
 }
 
@@ -184,7 +191,7 @@ TEST(GeneralOutput, FewDigitsRoundIntoTheIntegerPart) {
   };
   for (const auto& c : cases) {
     std::string field(static_cast<std::size_t>(c.width), '?');
-    formatGeneral(c.value, c.width, c.digits, 1, field.data());
+    formatGeneral(c.value, c.width, c.digits, field.data());
     EXPECT_EQ(field, c.text) << c.value << " G" << c.width << "." << c.digits;
   }
 }
@@ -194,7 +201,7 @@ TEST(RealOutput, LargeDigitCountsAreCutToTheLimits) {
   const std::string fivePower149 =
       "140129846432481707092372958328991613128026194187651577175706828388979108268586060148663818836212158203125";
   std::string field(300, '?');
-  formatGeneral(fromBits(0x00000001), 300, 1000, 1, field.data());  // d taken as 209
+  formatGeneral(fromBits(0x00000001), 300, 1000, field.data());  // d taken as 209
   EXPECT_EQ(field, std::string(85, ' ') + "1." + fivePower149.substr(1) + std::string(105, '0') + "E-45");
   formatFixed(fromBits(0x00800000), 300, 1000, field.data());  // 2^-126 with d taken as 255
   EXPECT_EQ(field.substr(0, 83), std::string(43, ' ') + "0." + std::string(37, '0') + "1");

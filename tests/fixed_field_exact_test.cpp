@@ -18,13 +18,16 @@
 #endif
 
 #include "fixed_field_reference.h"
+#include "textio/statements/detail/decade_table.h"
+#include "textio/statements/detail/field_edits.h"
+#include "textio/statements/detail/real_layout.h"
 #include "textio/statements/fixed_field.h"
 
 namespace {
 
 namespace ref = fixed_field_reference;
-using beamcorr::textio::formatFixed;
-using beamcorr::textio::formatGeneral;
+using beamcorr::textio::detail::formatFixed;
+using beamcorr::textio::detail::formatGeneral;
 
 struct Mismatch {
   std::uint32_t bits;
@@ -43,7 +46,7 @@ std::string rowOf(float value) {
       OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value),
   };
   char row[108];
-  beamcorr::textio::formatRecord(beamcorr::textio::formats::kRow, items, row);
+  beamcorr::textio::detail::formatRecord(beamcorr::textio::formats::kRow, items, row);
   return std::string(row, sizeof row);
 }
 
@@ -61,7 +64,7 @@ void check(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
     expected[i] = ref::fixed(bits, exact, e.width, e.digits);
     if (actual != expected[i]) mismatches.push_back({bits, e.name, expected[i], actual});
   }
-  formatGeneral(value, 14, 6, 1, field);
+  formatGeneral(value, 14, 6, field);
   const std::string actual(field, 14);
   const std::string general = ref::general14(bits, exact);
   if (actual != general) mismatches.push_back({bits, "G14.6", general, actual});
@@ -144,5 +147,34 @@ TEST(RealEditExactness, SameDigitsUnderFlushToZeroAndDenormalsAreZero) {
   EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches\n" << describe(mismatches);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// The decade table of a known d gives the rule's answer: around every power
+// of ten the rule's answers change near (300 patterns on each side), and on a
+// stride over every positive finite pattern.
+template <int Digits>
+void expectTableAgreesWithRule() {
+  using beamcorr::textio::detail::generalDecade;
+  const auto& table = beamcorr::textio::detail::kDecadeTable<Digits>;
+  std::vector<std::uint32_t> patterns;
+  for (int k = -46; k <= 38; ++k) {
+    const auto centre = std::bit_cast<std::uint32_t>(static_cast<float>(std::pow(10.0, k)));
+    if (centre < 300) continue;
+    for (std::uint32_t a = centre - 300; a <= centre + 300; ++a) patterns.push_back(a);
+  }
+  for (std::uint32_t a = 1; a < 0x7f800000u; a += 9973) patterns.push_back(a);
+  for (const std::uint32_t a : patterns) {
+    if (a == 0 || a >= 0x7f800000u) continue;
+    ASSERT_EQ(table(a), generalDecade(a, Digits)) << std::hex << a << " d=" << Digits;
+  }
+}
+
+TEST(GeneralDecade, TableAgreesWithTheRule) {
+  expectTableAgreesWithRule<6>();
+  expectTableAgreesWithRule<9>();
+}
 
 }  // namespace

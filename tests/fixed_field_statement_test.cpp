@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "record_channel_fixture.h"
 #include "textio/channels/record_channel.h"
 #include "textio/platform/platform.h"
+#include "textio/statements/detail/field_edits.h"
 #include "textio/statements/fixed_field.h"
 
 namespace beamcorr::textio {
@@ -61,6 +63,44 @@ TEST_F(FixedFieldStatement, WritesWholeRecordsEndingInCrLf) {
             "  0.1250\r\n"
             "\r\n" +
                 long512 + "\r\n**********\r\n2147483647\r\n");
+}
+
+// A list known only at run time, with more fields than the builder keeps
+// at hand and a record longer than it builds without allocating: the fields
+// as the single edits make them, each one after the other, the A field as
+// wide as its item, the wrong kind as asterisks.
+TEST_F(FixedFieldStatement, ListsOfAnyLengthBuildTheirRecordFieldByField) {
+  connectFile(kOutputChannel, "out.fos");
+  using K = FieldEdit::Kind;
+  const FieldEdit edits[] = {{K::integer, 20, 3},    {K::character, 1, 4},     {K::scale, 1, 0, 0, 1},
+                             {K::general, 1, 14, 6}, {K::characterItemLength}, {K::fixed, 2, 8, 2}};
+  const std::string text(1500, 't');
+  std::vector<OutputItem> items;
+  std::string expected;
+  for (std::int32_t i = 0; i < 20; ++i) {
+    items.push_back(OutputItem::of(i * 37 - 300));
+    char field[3];
+    detail::formatInteger(i * 37 - 300, 3, field);
+    expected.append(field, 3);
+  }
+  items.push_back(OutputItem::of(std::string_view("ab")));
+  expected += "  ab";
+  items.push_back(OutputItem::of(1234.5678f));
+  expected += "   1234.57    ";
+  items.push_back(OutputItem::of(std::string_view(text)));
+  expected += text;
+  items.push_back(OutputItem::of(std::int32_t{5}));
+  expected += "********";
+  items.push_back(OutputItem::of(-0.125f));
+  expected += "   -0.12";
+  for (const std::size_t count : {std::size_t{3}, items.size()}) {
+    const std::span<const OutputItem> given(items.data(), count);
+    std::string built(detail::recordLength(edits, given), '?');
+    detail::formatRecord(edits, given, built.data());
+    EXPECT_EQ(built, expected.substr(0, count == 3 ? 9 : expected.size()));
+    writeFixed(kOutputChannel, edits, given);
+  }
+  EXPECT_EQ(readFile(path("out.fos")), expected.substr(0, 9) + "\r\n" + expected + "\r\n");
 }
 
 TEST_F(FixedFieldStatement, CharacterInputPadsCutsAndKeepsEveryByte) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,17 @@ TEST(DecimalOrder, FloorOfLog10TwoForEveryBinaryOrder) {
   for (int k = 0; k < 23; ++k) EXPECT_EQ(detail::binaryOrder(std::uint32_t{1} << k), k - 149);
 }
 
+// The text a writer puts into an empty field of `width` columns.
+template <class Write>
+std::string writtenBy(Write&& write, std::size_t width = detail::kMaxRoundedDigits) {
+  char storage[detail::kFieldSlack + 512];
+  detail::Field field = detail::FieldBuffer(storage).field(0, width);
+  write(field);
+  return std::string(field.written());
+}
+
 std::string digitsOf(const detail::ScaledDecimal& r) {
-  char text[detail::kFieldSlack + detail::kMaxRoundedDigits];
-  char* const end = text + sizeof text;
-  return std::string(r.writeDigits(1, end), end);
+  return writtenBy([&](detail::Field& field) { r.writeDigits(1, field); });
 }
 
 // Every case roundScaled answers in a lane gives the exact path's digits; the
@@ -107,37 +115,35 @@ TEST(ScaledDecimal, BothFormsWriteTheSameDigits) {
     const auto asDigits = detail::ScaledDecimal::ofDigits(text.data(), static_cast<int>(text.size()));
     EXPECT_EQ(asInteger.count(), asDigits.count());
     for (int k = 0; k <= 25; ++k) {
-      char a[64], b[64];
-      EXPECT_EQ(std::string(asInteger.writeDigits(k, a + 64), a + 64),
-                std::string(asDigits.writeDigits(k, b + 64), b + 64))
-          << n << " digits " << k;
+      const auto digits = [k](const detail::ScaledDecimal& r) {
+        return writtenBy([&](detail::Field& field) { r.writeDigits(k, field); });
+      };
+      EXPECT_EQ(digits(asInteger), digits(asDigits)) << n << " digits " << k;
       if (k == 0) continue;
-      EXPECT_EQ(std::string(asInteger.writeLeading(k, a + 64), a + 64),
-                std::string(asDigits.writeLeading(k, b + 64), b + 64))
-          << n << " leading " << k;
+      const auto leading = [k](const detail::ScaledDecimal& r) {
+        return writtenBy([&](detail::Field& field) { r.writeLeading(k, field); });
+      };
+      EXPECT_EQ(leading(asInteger), leading(asDigits)) << n << " leading " << k;
     }
   }
 }
 
-TEST(DigitsBefore, LeadingZerosUpToTheMinimum) {
+TEST(FieldDigits, CountDigitsWithLeadingZeros) {
   const struct {
     std::uint64_t value;
-    int minimum;
+    int count;
     const char* text;
   } cases[] = {
-      {0, 0, "0"},
       {0, 1, "0"},
       {0, 5, "00000"},
       {7, 3, "007"},
-      {123456789, 1, "123456789"},
+      {123456789, 9, "123456789"},
       {123456789, 12, "000123456789"},
       {1, 19, "0000000000000000001"},
-      {18446744073709551615ull, 1, "18446744073709551615"},
+      {18446744073709551615ull, 20, "18446744073709551615"},
   };
-  for (const auto& c : cases) {
-    char text[32];
-    EXPECT_EQ(std::string(detail::digitsBefore(c.value, c.minimum, text + 32), text + 32), c.text);
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(writtenBy([&](detail::Field& field) { field.digits(c.value, c.count); }), c.text);
 }
 
 // Every value below 10^8 through the word of eight digits: the lane
@@ -151,27 +157,34 @@ TEST(EightDigits, EveryValueBelowTenToTheEighth) {
   }
 }
 
-// The writers stay inside their field and the room in front of it.
-TEST(DigitsBefore, WritesNothingBeyondItsRoom) {
+// The writers of a field stay inside it and the buffer's room in front of it.
+TEST(FieldWriters, WriteNothingBeyondTheirRoom) {
+  constexpr std::size_t kGuard = 24;
+  const auto check = [&](std::size_t width, auto&& write, const std::string& expected) {
+    char storage[kGuard + detail::kFieldSlack + 64 + kGuard];
+    std::memset(storage, '#', sizeof storage);
+    const detail::FieldBuffer buffer(std::span(storage + kGuard, detail::kFieldSlack + width));
+    detail::Field field = buffer.field(0, width);
+    write(field);
+    EXPECT_EQ(field.written(), expected);
+    for (std::size_t k = 0; k < kGuard; ++k) EXPECT_EQ(storage[k], '#') << expected;
+    for (std::size_t k = kGuard + detail::kFieldSlack + width; k < sizeof storage; ++k)
+      EXPECT_EQ(storage[k], '#') << expected;
+  };
   for (const std::uint64_t v : {0ull, 5ull, 12345678ull, 123456789ull, 18446744073709551615ull}) {
-    for (int minimum = 1; minimum <= 24; ++minimum) {
-      char buffer[64];
-      std::memset(buffer, '#', sizeof buffer);
-      char* const end = buffer + 56;
-      const char* start = detail::digitsBefore(v, minimum, end);
-      EXPECT_GE(start - detail::kFieldSlack, buffer);
-      for (const char* p = buffer; p < start - detail::kFieldSlack; ++p) EXPECT_EQ(*p, '#') << v << " " << minimum;
-      for (const char* p = end; p < buffer + sizeof buffer; ++p) EXPECT_EQ(*p, '#') << v << " " << minimum;
+    for (int count = detail::digitCount(v); count <= 24; ++count) {
+      const std::string text =
+          std::string(static_cast<std::size_t>(count) - std::to_string(v).size(), '0') + std::to_string(v);
+      check(
+          static_cast<std::size_t>(count), [&](detail::Field& f) { f.digits(v, count); }, text);
+      check(
+          static_cast<std::size_t>(count) + 1, [&](detail::Field& f) { f.digits(v, count), f.point(1); },
+          text.substr(0, 1) + "." + text.substr(1));
     }
   }
-  for (int gap = 0; gap <= 40; ++gap) {
-    char buffer[96];
-    std::memset(buffer, '#', sizeof buffer);
-    detail::blanksBetween(buffer + 40, buffer + 40 + gap);
-    EXPECT_EQ(std::string(buffer + 40, static_cast<std::size_t>(gap)), std::string(static_cast<std::size_t>(gap), ' '));
-    for (int k = 40 + gap; k < 96; ++k) EXPECT_EQ(buffer[k], '#') << gap;
-    for (int k = 0; k < 40 - detail::kFieldSlack; ++k) EXPECT_EQ(buffer[k], '#') << gap;
-  }
+  for (std::size_t width = 0; width <= 40; ++width)
+    check(
+        width, [](detail::Field& f) { f.blanks(); }, std::string(width, ' '));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "textio/statements/detail/field_edits.h"
 #include "textio/statements/fixed_field.h"
 
 using namespace beamcorr;
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t expected = 0x5a5a5a5a;
   std::int32_t actual = 0x5a5a5a5a;
   const bool accepted = referenceParse(field, expected);
-  const int failure = textio::parseIntegerField(field, actual);
+  const int failure = textio::detail::parseIntegerField(field, actual);
   fuzz::require(failure == (accepted ? 0 : textio::kConversionError), "accepted differently");
   fuzz::require(actual == expected, "value differs");
   return 0;

@@ -22,6 +22,7 @@
 #include "binary32_reference.h"
 #include "fixed_field_reference.h"
 #include "fuzz_support.h"
+#include "textio/statements/detail/field_edits.h"
 #include "textio/statements/fixed_field.h"
 
 namespace {
@@ -60,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char field[32];
 
   for (const ref::FixedEdit& e : ref::kRowFixedEdits) {
-    beamcorr::textio::formatFixed(value, e.width, e.digits, field);
+    beamcorr::textio::detail::formatFixed(value, e.width, e.digits, field);
     expectField(ref::fixed(bits, exact, e.width, e.digits), field, e.width, e.name, bits);
   }
-  beamcorr::textio::formatGeneral(value, 14, 6, 1, field);
+  beamcorr::textio::detail::formatGeneral(value, 14, 6, field);
   expectField(ref::general14(bits, exact), field, 14, "G14.6", bits);
   require(ref::general(bits, exact, 14, 6) == ref::general14(bits, exact), "the two G14.6 references disagree");
 
@@ -71,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fw = b1 % 24 + 1, fd = (b2 & 15u) % 10;
   char name[16];
   std::snprintf(name, sizeof name, "F%d.%d", fw, fd);
-  beamcorr::textio::formatFixed(value, fw, fd, field);
+  beamcorr::textio::detail::formatFixed(value, fw, fd, field);
   expectField(ref::fixed(bits, exact, fw, fd), field, fw, name, bits);
 
   const int gw = 5 + b1 % 20, gd = (b2 >> 4) % 9 + 1;
   std::snprintf(name, sizeof name, "G%d.%d", gw, gd);
-  beamcorr::textio::formatGeneral(value, gw, gd, 1, field);
+  beamcorr::textio::detail::formatGeneral(value, gw, gd, field);
   expectField(ref::general(bits, exact, gw, gd), field, gw, name, bits);
   return 0;
 }

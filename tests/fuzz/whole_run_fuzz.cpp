@@ -45,6 +45,7 @@
 #include "driver/run_driver.h"
 #include "fuzz_support.h"
 #include "textio/channels/record_channel.h"
+#include "textio/statements/detail/field_edits.h"
 #include "textio/statements/fixed_field.h"
 #include "textio/statements/free_format.h"
 
@@ -170,8 +171,8 @@ std::string rowText(const Row& r) {
       textio::OutputItem::of(r.value[3]), textio::OutputItem::of(r.value[4]), textio::OutputItem::of(r.value[5]),
       textio::OutputItem::of(r.value[6]),
   };
-  std::string text(textio::recordLength(textio::formats::kRow, items), '?');
-  textio::formatRecord(textio::formats::kRow, items, text.data());
+  std::string text(textio::detail::recordLength(textio::formats::kRow, items), '?');
+  textio::detail::formatRecord(textio::formats::kRow, items, text.data());
   return text + "\r\n";
 }
 
@@ -198,7 +199,7 @@ Model model(std::string_view reflection) {
   std::int32_t count = 0;
   if (!countField(lines[next++], count)) return m;
   char i10[10];
-  textio::formatInteger(count, 10, i10);
+  textio::detail::formatInteger(count, 10, i10);
   m.beforeRows += std::string(i10, 10) + "\r\n";
   std::vector<Row> records;
   for (std::int32_t position = 1; position <= count; ++position) {

@@ -9,21 +9,25 @@
 // that buys about nothing is dropped, not kept in reserve. When code under a
 // hint changes, measure it again and update its line here.
 //
-// Measured on the program of 2026-12-14 (3,357 instructions per record):
+// Measured on the program of 2026-12-14 (3,357 instructions per record
+// before the record path's rework, 3,244 after its output side):
 //
 // BEAMCORR_FLATTEN (gnu::flatten): inline every call in the function's body.
-//   buildKnownRecord (fixed_field.cpp), the row of known fields:
-//   1,878 -> 1,217 per record for the row's fields (-661, 20 % of the run).
+//   writeKnownFields (fixed_record.cpp), the fields of a known list (the
+//   row): 1,528 -> 1,082 per record for the row's fields (-446, 14 % of the
+//   run).
 //
 // BEAMCORR_ALWAYS_INLINE (gnu::always_inline): inline into every caller.
 //   The free-format scan (scanNumber, digitRun, digitBound; number_token.h):
-//   -22 per record (-9 for the values of a block line, -13 a beam entry).
+//   -22 per record (-9 for the values of a block line, -13 a beam entry;
+//   measured before the rework).
 //   Dropped, as buying nothing or less: the record write's checks and
-//   hand-over (channelForWrite, handOver: 0), the channel table and the
-//   delivery of a read record (table, deliver: they cost 10 per record), the
-//   rounding's entry (roundScaled: 0), the conversion of a scanned value
-//   (convertFast: it costs 3), the reader's inner loops (plainElements,
-//   plainItems: -2).
+//   hand-over (channelForWrite, handOver: 0 while the channel table was
+//   forced inline too; the table is a static object now, which needs no
+//   hint), the channel table and the delivery of a read record (table,
+//   deliver: they cost 10 per record), the rounding's entry (roundScaled: 0),
+//   the conversion of a scanned value (convertFast: it costs 3), the
+//   reader's inner loops (plainElements, plainItems: -2).
 //
 // BEAMCORR_NOINLINE (gnu::noinline): never inline.
 //   fill (channel_read.cpp), the read that refills a channel's buffer:
@@ -34,12 +38,13 @@
 // BEAMCORR_COLD (gnu::cold): rarely called: its calls are taken as unlikely
 //   and it is compiled for size.
 //   roundScaledExactly (scaled_decimal.h), the exact path of the rounding:
-//   -12 per record for the row's fields.
+//   1,092 -> 1,082 per record for the row's fields (-10).
 //   Dropped: writeSpecialValue (real_edit.cpp: -1).
 //
 // BEAMCORR_LIKELY(condition) (__builtin_expect): the condition is usually
-//   true. The rounding's integer lanes in roundScaled (scaled_decimal.h):
-//   -9 per record for the row's fields.
+//   true. No use left: the rounding's integer lanes in roundScaled bought 9
+//   per record before the row's G fields took their decade from a table, 0
+//   after (1,082 either way).
 #pragma once
 
 #define BEAMCORR_FLATTEN [[gnu::flatten]]

@@ -18,14 +18,14 @@ using Wide = unsigned __int128;
 
 // Writes the decimal digits of v (v > 0) to out; returns the count.
 int integerToDigits(Wide v, char* out) {
-  char text[kFieldSlack + ExactDecimal::kMaxIntegerDigits];  // room in front for the digit blocks
-  char* const end = text + sizeof text;
-  char* p = end;
+  char storage[kFieldSlack + ExactDecimal::kMaxIntegerDigits];
+  Field text = FieldBuffer(storage).field(0, ExactDecimal::kMaxIntegerDigits);
   constexpr std::uint64_t kChunk = 10'000'000'000'000'000'000ULL;  // 10^19
-  for (; v > ~std::uint64_t{0}; v /= kChunk) p = digitsBefore(static_cast<std::uint64_t>(v % kChunk), 19, p);
-  p = digitsBefore(static_cast<std::uint64_t>(v), 1, p);
-  std::memcpy(out, p, static_cast<std::size_t>(end - p));
-  return static_cast<int>(end - p);
+  for (; v > ~std::uint64_t{0}; v /= kChunk) text.digits(static_cast<std::uint64_t>(v % kChunk), 19);
+  text.digits(static_cast<std::uint64_t>(v), digitCount(static_cast<std::uint64_t>(v)));
+  const std::string_view digits = text.written();
+  std::memcpy(out, digits.data(), digits.size());
+  return static_cast<int>(digits.size());
 }
 
 }  // namespace

@@ -1,26 +1,29 @@
 // SPDX-License-Identifier: MIT
-// field_digits.h - writing decimal digits and blanks into a caller's buffer.
+// field_digits.h - writing decimal digits and blanks into fields.
 //
 // kPowersOfTen holds 10^0 to 10^19, every power of ten below 2^64.
 // digitCount gives the number of decimal digits of v (1 for zero).
 // eightDigits gives the eight digits of a value below 10^8 as one word of
-// ASCII bytes. digitsBefore writes the decimal digits of v so that they end
-// just before `end`, eight at a time from the right, with leading zeros up to
-// `minimum` digits (at least one digit in any case), and returns where they
-// start. blanksBetween fills [from, to) with blanks, sixteen at a time. Both
-// write whole blocks: they may cover up to kFieldSlack bytes in front of what
-// they return or fill, so the caller's buffer has that room there, and a
-// record is built from its last field to its first. writeInteger is the Iw
-// edit (formatInteger, fixed_field.h) under the same rule, inline so that a
-// width known at compile time folds into it.
+// ASCII bytes. A FieldBuffer holds the columns of a record or of one field
+// with room in front of them, and hands out Fields over its columns; a Field
+// is written from its right end to its left by writers that store whole
+// blocks of digits or blanks, which may cover up to kFieldSlack bytes in
+// front of the text they put: the buffer's room, or columns of the field's
+// left neighbour, written later. writeDetached runs a field's writing for a
+// caller whose memory has no such room, and copies the field. writeInteger
+// is the Iw edit (formatInteger, fixed_field.h), inline so that a width known
+// at compile time folds into it.
 //
 // Used by the rounding (scaled_decimal.h) and the field edits; not a public
 // contract.
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <string_view>
 
 namespace beamcorr::textio::detail {
 
@@ -85,76 +88,146 @@ inline std::uint64_t eightDigits(std::uint32_t v) {
   return digits | 0x3030303030303030ULL;
 }
 
-// How far the writers below may write in front of the start they return:
-// a caller's buffer has this many bytes before any place they write to.
-// Fields built from right to left let their left neighbour, written later,
-// cover those bytes.
+// How far the writers of a Field may store in front of the text they write.
 inline constexpr int kFieldSlack = 16;
 
-// Runs write(field, columns) for a field of `width` columns in a buffer of
-// its own with kFieldSlack bytes in front, and copies the field to out:
-// for a caller whose buffer has no such room. A field wider than any text
-// an edit writes is blanks and then the text in its last kFieldRoom columns,
-// as the edit itself would make it.
+class FieldBuffer;
+
+// A field written from its right end to its left: columns [begin, end) of a
+// FieldBuffer, with the text so far in [cursor, end). Each writer puts its
+// text in front of the cursor and moves the cursor there; the text never
+// reaches in front of the field's first column (the layouts check that it
+// fits before they write). The writers store whole blocks (eight digits,
+// sixteen blanks), so they may cover up to kFieldSlack bytes in front of the
+// text they put: the buffer has that room in front of its first column, and
+// a record built from its last field to its first lets each field's left
+// neighbour, written later, cover whatever landed in its columns.
+class Field {
+ public:
+  // Columns left in front of the text.
+  int room() const { return static_cast<int>(cursor_ - begin_); }
+
+  void put(char c) { *--cursor_ = c; }
+
+  // n bytes of text.
+  void text(const char* bytes, int n) {
+    cursor_ -= n;
+    std::memcpy(cursor_, bytes, static_cast<std::size_t>(n));
+  }
+
+  // n copies of c.
+  void repeat(char c, int n) {
+    cursor_ -= n;
+    std::memset(cursor_, c, static_cast<std::size_t>(n));
+  }
+
+  // The `count` digits of v < 10^count, leading zeros included: blocks of
+  // eight from the right, the last of which may cover up to seven bytes in
+  // front of them.
+  void digits(std::uint64_t v, int count) {
+    char* const start = cursor_ - count;
+    for (; cursor_ - 8 > start; cursor_ -= 8, v /= 100000000) {
+      const std::uint64_t block = eightDigits(static_cast<std::uint32_t>(v % 100000000));
+      std::memcpy(cursor_ - 8, &block, 8);
+    }
+    const std::uint64_t block = eightDigits(static_cast<std::uint32_t>(v));  // v < 10^8: the rest fits this block
+    std::memcpy(cursor_ - 8, &block, 8);
+    cursor_ = start;
+  }
+
+  // Puts a point behind the first `lead` bytes of the text, which move one
+  // column to the left. A lead of up to sixteen bytes moves in one
+  // sixteen-byte copy, which may cover up to sixteen bytes in front of it.
+  void point(int lead) {
+    char* const at = cursor_ + lead;
+    if (lead <= 16) {
+      char moved[16];
+      std::memcpy(moved, at - 16, 16);
+      std::memcpy(at - 17, moved, 16);
+    } else {
+      std::memmove(cursor_ - 1, cursor_, static_cast<std::size_t>(lead));
+    }
+    at[-1] = '.';
+    --cursor_;
+  }
+
+  // Blanks in every column left, sixteen at a time from the right; the first
+  // store is made even when none is left, so a field of up to sixteen columns
+  // takes one store and no test.
+  void blanks() {
+    do {
+      std::memcpy(cursor_ - 16, "                ", 16);
+      cursor_ -= 16;
+    } while (cursor_ > begin_);
+    cursor_ = begin_;
+  }
+
+  // Asterisks in every column left.
+  void asterisks() {
+    std::memset(begin_, '*', static_cast<std::size_t>(cursor_ - begin_));
+    cursor_ = begin_;
+  }
+
+  // The text written so far.
+  std::string_view written() const { return {cursor_, static_cast<std::size_t>(end_ - cursor_)}; }
+
+ private:
+  friend class FieldBuffer;
+  Field(char* begin, char* end) : begin_(begin), cursor_(end), end_(end) {}
+  char* begin_;
+  char* cursor_;
+  char* end_;
+};
+
+// Storage for fields: kFieldSlack bytes of room, then the columns. It hands
+// out fields over its columns, each with the room in front that its writers
+// may cover.
+class FieldBuffer {
+ public:
+  // storage: at least kFieldSlack bytes.
+  explicit FieldBuffer(std::span<char> storage) : storage_(storage) {}
+
+  // The columns behind the room.
+  std::span<char> columns() const { return storage_.subspan(kFieldSlack); }
+
+  // The columns [column, column + width) as an empty field.
+  Field field(std::size_t column, std::size_t width) const {
+    char* const begin = storage_.data() + kFieldSlack + column;
+    return Field(begin, begin + width);
+  }
+
+ private:
+  std::span<char> storage_;
+};
+
+// Runs write(field) on a field of `width` columns in a buffer of its own and
+// copies the field to out: for a caller whose memory has no room in front. A
+// field wider than any text an edit writes is blanks and then the text in its
+// last kFieldRoom columns, as the edit itself would make it.
 inline constexpr int kFieldRoom = 512;
 template <class Write>
-void writeWithoutSlack(char* out, int width, Write&& write) {
+void writeDetached(char* out, int width, Write&& write) {
   if (width <= 0) return;
-  char buffer[kFieldSlack + kFieldRoom];
+  char storage[kFieldSlack + kFieldRoom];
   const int columns = width < kFieldRoom ? width : kFieldRoom;
   if (width > columns) std::memset(out, ' ', static_cast<std::size_t>(width - columns));
-  write(buffer + kFieldSlack, columns);
-  std::memcpy(out + (width - columns), buffer + kFieldSlack, static_cast<std::size_t>(columns));
+  const FieldBuffer buffer(storage);
+  Field field = buffer.field(0, static_cast<std::size_t>(columns));
+  write(field);
+  std::memcpy(out + (width - columns), buffer.columns().data(), static_cast<std::size_t>(columns));
 }
 
-// Writes the digits of v, below 10^(end - start), with leading zeros, into
-// [start, end): blocks of eight from the right, the last of which may cover
-// up to seven bytes in front of start.
-inline void digitBlocksBetween(std::uint64_t v, char* start, char* end) {
-  char* p = end;
-  for (; p - 8 > start; p -= 8, v /= 100000000) {
-    const std::uint64_t block = eightDigits(static_cast<std::uint32_t>(v % 100000000));
-    std::memcpy(p - 8, &block, 8);
-  }
-  const std::uint64_t block = eightDigits(static_cast<std::uint32_t>(v));  // v < 10^8: the rest fits this block
-  std::memcpy(p - 8, &block, 8);
-}
-
-// Writes the decimal digits of v so that they end just before `end`, with
-// leading zeros up to `minimum` digits (at least one digit), and returns
-// where they start; may cover up to seven bytes in front of that.
-inline char* digitsBefore(std::uint64_t v, int minimum, char* end) {
-  const int count = digitCount(v);
-  char* const start = end - (count > minimum ? count : minimum);
-  digitBlocksBetween(v, start, end);
-  return start;
-}
-
-// Fills [from, to) with blanks, sixteen at a time from the right; the last
-// store may cover up to 16 bytes before `from` (kFieldSlack): the first store
-// is made even when the range is empty, so a field of up to sixteen columns
-// takes one store and no test.
-inline void blanksBetween(char* from, char* to) {
-  do {
-    std::memcpy(to - 16, "                ", 16);
-    to -= 16;
-  } while (to > from);
-}
-
-inline void writeInteger(std::int32_t value, int width, char* out) {
-  if (width <= 0) return;
+// The Iw edit (formatInteger, fixed_field.h), inline so that a width known
+// at compile time folds into it.
+inline void writeInteger(std::int32_t value, Field& field) {
   // The magnitude in 32 unsigned bits, so that -2147483648 needs no special case.
   const std::uint32_t magnitude =
       value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   const int count = digitCount(magnitude);
-  if (count + (value < 0 ? 1 : 0) > width) {
-    std::memset(out, '*', static_cast<std::size_t>(width));
-    return;
-  }
-  char* p = out + width - count;
-  digitBlocksBetween(magnitude, p, out + width);
-  if (value < 0) *--p = '-';
-  blanksBetween(out, p);
+  if (count + (value < 0 ? 1 : 0) > field.room()) return field.asterisks();
+  field.digits(magnitude, count);
+  if (value < 0) field.put('-');
+  field.blanks();
 }
 
 }  // namespace beamcorr::textio::detail

@@ -55,30 +55,27 @@ class ScaledDecimal {
   // The number of digits (1 for zero).
   int count() const { return count_; }
 
-  // Writes all the digits, with leading zeros up to `minimum` digits, so
-  // that they end just before `end`; returns where they start. Like the
-  // digit writers (field_digits.h) it may cover kFieldSlack bytes in front.
-  char* writeDigits(int minimum, char* end) const {
-    char* const start = end - (count_ > minimum ? count_ : minimum);
+  // Writes all the digits into the field, with leading zeros up to
+  // `minimum` digits; returns how many it wrote.
+  int writeDigits(int minimum, Field& field) const {
+    const int written = count_ > minimum ? count_ : minimum;
     if (digits_ == nullptr) {
-      digitBlocksBetween(integer_, start, end);
-      return start;
+      field.digits(integer_, written);
+    } else {
+      field.text(digits_, count_);
+      if (minimum > count_) field.repeat('0', minimum - count_);
     }
-    std::memcpy(end - count_, digits_, static_cast<std::size_t>(count_));
-    std::memset(start, '0', static_cast<std::size_t>((end - count_) - start));
-    return start;
+    return written;
   }
 
-  // Writes the first `keep` digits (all when there are fewer) so that they
-  // end just before `end`; returns where they start.
-  char* writeLeading(int keep, char* end) const {
-    if (count_ <= keep) return writeDigits(1, end);
-    if (digits_ == nullptr) {
-      digitBlocksBetween(integer_ / kPowersOfTen[count_ - keep], end - keep, end);
-    } else {
-      std::memcpy(end - keep, digits_, static_cast<std::size_t>(keep));
+  // Writes the first `keep` digits (all when there are fewer) into the field.
+  void writeLeading(int keep, Field& field) const {
+    if (count_ <= keep) {
+      writeDigits(1, field);
+      return;
     }
-    return end - keep;
+    if (digits_ == nullptr) return field.digits(integer_ / kPowersOfTen[count_ - keep], keep);
+    field.text(digits_, keep);
   }
 
  private:
@@ -147,7 +144,7 @@ inline bool roundScaledInteger(std::uint32_t bits, int places, std::uint64_t& n)
 // so that the layout code in it knows which of the two it holds.
 template <class Use>
 inline decltype(auto) roundScaled(std::uint32_t bits, int places, char* buffer, Use&& use) {
-  if (std::uint64_t n; BEAMCORR_LIKELY(roundScaledInteger(bits, places, n))) return use(ScaledDecimal::ofInteger(n));
+  if (std::uint64_t n; roundScaledInteger(bits, places, n)) return use(ScaledDecimal::ofInteger(n));
   return use(roundScaledExactly(bits, places, buffer));
 }
 

@@ -16,7 +16,10 @@
 // is fatal and nothing is written. The fields follow one
 // another with nothing between or around them: Iw, Fw.d, Gw.d and Aw give
 // exactly w characters, A gives the item's characters, every byte as it is.
-// formatRecord builds the same record into a caller's buffer.
+// The system's lists whose fields all have fixed widths (kRow, kI10) carry
+// the builder made for them at compile time; any other list, a copy of one
+// of those among them, is built from a table of its fields made at run time,
+// to the same record.
 //   Aw: the item right-justified in w columns, or its first w characters.
 //   Iw: the decimal digits, "-" before a negative value, right-justified.
 //   Fw.d (always as under scale factor 0): the magnitude rounded to d places,
@@ -71,12 +74,11 @@
 // Digit counts beyond the edits' limits are taken as the limit: d at most 255
 // for Fw.d, at most 209 for Gw.d.
 //
-// The single edits are usable alone: each writes exactly w characters to out
-// (caller-owned, at least w bytes) and never allocates. Neither does
-// formatRecord; writeFixed allocates only for a record over 1024 bytes.
+// writeFixed allocates only for a record over 1024 bytes.
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -92,34 +94,6 @@ struct FieldEdit {
   std::int32_t digits = 0;  // d of Fw.d and Gw.d
   std::int32_t scale = 0;   // k of kP
 };
-
-using FieldFormat = std::span<const FieldEdit>;
-
-namespace formats {
-using K = FieldEdit::Kind;
-// (3I5, 3F15.4, 1P, 2G14.6, 0P, F12.4, F8.4): one 108-column reflection row.
-inline constexpr std::array<FieldEdit, 7> kRowEdits{{
-    {K::integer, 3, 5},
-    {K::fixed, 3, 15, 4},
-    {K::scale, 1, 0, 0, 1},
-    {K::general, 2, 14, 6},
-    {K::scale, 1, 0, 0, 0},
-    {K::fixed, 1, 12, 4},
-    {K::fixed, 1, 8, 4},
-}};
-// The row's list as a type of its own: writeFixed and formatRecord given kRow
-// build the row with code made for these edits, every width and digit count
-// a constant and no walk over the list. The same edits passed as a plain
-// FieldFormat (kRowEdits or a copy of it) take the general walk, which builds
-// the same record.
-struct Row {
-  constexpr operator FieldFormat() const { return kRowEdits; }
-};
-inline constexpr Row kRow{};
-inline constexpr std::array<FieldEdit, 1> kA512{{{K::character, 1, 512}}};
-inline constexpr std::array<FieldEdit, 1> kA{{{K::characterItemLength, 1, 0}}};
-inline constexpr std::array<FieldEdit, 1> kI10{{{K::integer, 1, 10}}};
-}  // namespace formats
 
 // An item handed to writeFixed, by value: its kind and the one value of that
 // kind (the others are not there to read). A default item is the integer 0.
@@ -143,6 +117,59 @@ struct OutputItem {
   constexpr explicit OutputItem(std::string_view s) : kind(Kind::character), text(s) {}
 };
 
+namespace detail {
+class FieldBuffer;
+}
+
+// A constant edit list: its entries, and for a list known at compile time
+// the builder made for its fields (see formats below).
+class FieldFormat {
+ public:
+  // Builds the record of the list's fields into the buffer's columns, from
+  // an item for every field; returns its length.
+  using KnownBuilder = std::size_t (*)(std::span<const OutputItem> items, detail::FieldBuffer buffer);
+
+  template <class Edits>
+  requires std::convertible_to<const Edits&, std::span<const FieldEdit>>
+  constexpr FieldFormat(const Edits& edits) : edits_(edits) {}
+  constexpr FieldFormat(std::span<const FieldEdit> edits, KnownBuilder known) : edits_(edits), known_(known) {}
+
+  constexpr auto begin() const { return edits_.begin(); }
+  constexpr auto end() const { return edits_.end(); }
+  constexpr std::size_t size() const { return edits_.size(); }
+  constexpr const FieldEdit& operator[](std::size_t i) const { return edits_[i]; }
+  constexpr KnownBuilder known() const { return known_; }
+
+ private:
+  std::span<const FieldEdit> edits_;
+  KnownBuilder known_ = nullptr;
+};
+
+namespace detail {
+// The builder of a list known at compile time (fixed_field.cpp).
+template <const auto& Edits>
+std::size_t buildKnownRecord(std::span<const OutputItem> items, FieldBuffer buffer);
+}  // namespace detail
+
+namespace formats {
+using K = FieldEdit::Kind;
+// (3I5, 3F15.4, 1P, 2G14.6, 0P, F12.4, F8.4): one 108-column reflection row.
+inline constexpr std::array<FieldEdit, 7> kRowEdits{{
+    {K::integer, 3, 5},
+    {K::fixed, 3, 15, 4},
+    {K::scale, 1, 0, 0, 1},
+    {K::general, 2, 14, 6},
+    {K::scale, 1, 0, 0, 0},
+    {K::fixed, 1, 12, 4},
+    {K::fixed, 1, 8, 4},
+}};
+inline constexpr FieldFormat kRow{kRowEdits, detail::buildKnownRecord<kRowEdits>};
+inline constexpr std::array<FieldEdit, 1> kA512{{{K::character, 1, 512}}};
+inline constexpr std::array<FieldEdit, 1> kA{{{K::characterItemLength, 1, 0}}};
+inline constexpr std::array<FieldEdit, 1> kI10Edits{{{K::integer, 1, 10}}};
+inline constexpr FieldFormat kI10{kI10Edits, detail::buildKnownRecord<kI10Edits>};
+}  // namespace formats
+
 // An item filled by readFixed: a 32-bit integer or a character buffer.
 struct InputItem {
   enum class Kind : std::uint8_t { integer, character };
@@ -155,23 +182,10 @@ struct InputItem {
   static InputItem of(char* s, std::size_t n) { return {Kind::character, nullptr, s, n}; }
 };
 
-// The length of the record that writeFixed builds from these items.
-std::size_t recordLength(FieldFormat format, std::span<const OutputItem> items);
-// Builds that record into out (room for recordLength bytes), without a channel.
-void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out);
-void formatRecord(formats::Row row, std::span<const OutputItem> items, char* out);
-
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items);
-void writeFixed(int channel, formats::Row row, std::span<const OutputItem> items);
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,
               bool handlesEndOfFile);
 int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items);
 std::string_view readFixedLine(int channel, std::size_t width);
-
-void formatInteger(std::int32_t value, int width, char* out);
-void formatFixed(float value, int width, int digits, char* out);
-void formatGeneral(float value, int width, int digits, int scale, char* out);
-// 0 and the value, or 64 (value unchanged).
-int parseIntegerField(std::string_view field, std::int32_t& value);
 
 }  // namespace beamcorr::textio

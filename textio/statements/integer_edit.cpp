@@ -5,15 +5,15 @@
 
 #include "textio/frame/run_control.h"
 #include "textio/numbers/field_digits.h"
-#include "textio/statements/fixed_field.h"
+#include "textio/statements/detail/field_edits.h"
 
 namespace beamcorr::textio {
 
-void formatInteger(std::int32_t value, int width, char* out) {
-  detail::writeWithoutSlack(out, width, [&](char* field, int columns) { detail::writeInteger(value, columns, field); });
+void detail::formatInteger(std::int32_t value, int width, char* out) {
+  writeDetached(out, width, [&](Field& field) { writeInteger(value, field); });
 }
 
-int parseIntegerField(std::string_view field, std::int32_t& value) {
+int detail::parseIntegerField(std::string_view field, std::int32_t& value) {
   if (const auto comma = field.find(','); comma != std::string_view::npos) field = field.substr(0, comma);
   bool negative = false;
   bool signSeen = false;

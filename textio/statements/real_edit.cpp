@@ -9,13 +9,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "textio/numbers/exact_decimal.h"
+#include "textio/statements/detail/field_edits.h"
+#include "textio/statements/detail/field_table.h"
 #include "textio/statements/detail/real_layout.h"
-#include "textio/statements/fixed_field.h"
 
 namespace beamcorr::textio {
 
-void detail::writeSpecialValue(std::uint32_t bits, int width, char* out) {
+void detail::writeSpecialValue(std::uint32_t bits, Field field) {
+  const int width = field.room();
   std::string_view text;
   if ((bits & 0x007fffffu) != 0) {
     text = "NaN";
@@ -24,28 +25,22 @@ void detail::writeSpecialValue(std::uint32_t bits, int width, char* out) {
   } else {
     text = width >= 9 ? "-Infinity" : "-Inf";
   }
-  const int length = static_cast<int>(text.size());
-  if (length > width) {
-    fillAsterisks(out, width);
-    return;
-  }
-  std::memset(out, ' ', static_cast<std::size_t>(width - length));
-  std::memcpy(out + (width - length), text.data(), text.size());
+  if (static_cast<int>(text.size()) > width) return field.asterisks();
+  field.text(text.data(), static_cast<int>(text.size()));
+  field.blanks();
 }
 
-void formatFixed(float value, int width, int digits, char* out) {
+void detail::formatFixed(float value, int width, int digits, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
-  const int places = std::clamp(digits, 0, detail::ExactDecimal::kMaxPlaces);
-  detail::writeWithoutSlack(out, width,
-                            [&](char* field, int columns) { detail::writeFixedField(bits, columns, places, field); });
+  const int places = fieldDigits({FieldEdit::Kind::fixed, 1, width, digits});
+  writeDetached(out, width, [&](Field& field) { writeFixedField(bits, field, places); });
 }
 
-void formatGeneral(float value, int width, int digits, int /*scale*/, char* out) {
-  // The exponent branch rounds to d - E places with E down to -46.
+void detail::formatGeneral(float value, int width, int digits, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
-  const int significant = std::clamp(digits, 1, detail::ExactDecimal::kMaxPlaces - 46);
-  detail::writeWithoutSlack(
-      out, width, [&](char* field, int columns) { detail::writeGeneralField(bits, columns, significant, field); });
+  const int significant = fieldDigits({FieldEdit::Kind::general, 1, width, digits});
+  writeDetached(out, width,
+                [&](Field& field) { writeGeneralField(bits, field, significant, DecadeRule{significant}); });
 }
 
 }  // namespace beamcorr::textio
