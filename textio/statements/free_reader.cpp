@@ -28,20 +28,47 @@ int convertExactly(const NumberToken& token, const char* text, float& item) {
 }  // namespace
 
 // The inner loop: serves the elements of one numeric item from element
-// `done` on while their values, after spaces, have the common shape, with the
-// cursor `p` in a register. Returns 0 when every element is served, the error
-// of a conversion, or kNotPlain with `done` the element it stopped at and `p`
-// on the end of the record or on the value scanned into `other`.
+// `done` on, with the cursor `p` in a register, while what it meets is
+// common: blanks, a comma (a separator after a value, a null value after a
+// comma or at the start), the end of a channel's record (the values go on
+// in the next record) and values of the common shape, which end at a space,
+// tab or comma (passed over with the value) or at the record's end. Returns
+// 0 when every element is served, an error of a conversion or of fetching a
+// record, or kNotPlain with `done` the element it stopped at and `p` on the
+// end of an in-memory record or on the value scanned into `other`.
 template <Guard guard, typename Element>
 [[gnu::always_inline]] inline int Reader::plainElements(const char*& p, Element* const first, std::size_t count,
                                                         std::size_t& done, NumberToken& other) {
   Element* element = first + done;
   Element* const last = first + count;
   if (element == last) return 0;
-  const char* const end = end_;
+  const char* end = end_;
+  Last separator = last_;
   for (;;) {
     while (p != end && *p == ' ') ++p;
-    if (p == end) break;
+    if (p == end) {
+      // The values go on in the next record of a channel; an in-memory
+      // record is the only one (its end is left to the general rules).
+      if (guard == Guard::blankBefore || !fromChannel_) break;
+      if (int e = fetch()) return e;
+      p = at_;
+      end = end_;
+      continue;
+    }
+    if (*p == ',') {
+      ++p;
+      const bool null = separator != Last::value;
+      separator = Last::comma;
+      if (null && ++element == last) {
+        last_ = separator;
+        return 0;
+      }
+      continue;
+    }
+    if (isBlank(*p)) {
+      ++p;
+      continue;
+    }
     const char* const value = p;
     // The fast conversion stays with the token in registers; the exact one
     // takes a copy in `other`.
@@ -49,8 +76,11 @@ template <Guard guard, typename Element>
     const bool common = scanNumber<guard>(
         value, end,
         [&](const NumberToken& token) {
-          // Before a final blank, a value of the common shape ends at a blank: passed over here.
-          p = value + token.length + (guard == Guard::blankBefore ? 1 : 0);
+          // The character that ended the value is passed over with it: a
+          // comma there separates it from the next.
+          p = value + token.length;
+          if (guard == Guard::blankBefore || p != end) ++p;
+          separator = p[-1] == ',' ? Last::comma : Last::value;
           if (!convertFast(token, *element)) {
             other = token;
             exactly = true;
@@ -61,11 +91,11 @@ template <Guard guard, typename Element>
     if (exactly)
       if (int e = convertExactly(other, value, *element)) return e;
     if (++element == last) {
-      last_ = Last::value;
+      last_ = separator;
       return 0;
     }
   }
-  if (element != first + done) last_ = Last::value;  // a value was served before the stop
+  last_ = separator;
   done = static_cast<std::size_t>(element - first);
   return kNotPlain;
 }
@@ -107,7 +137,8 @@ int Reader::run(std::span<const FreeItem> items) {
       NumberToken other{};  // written by the scan that stops the inner loop, if any
       const char* p = at_;
       int stop;
-      if (p != end_ && end_[-1] == ' ') stop = plainItems<Guard::blankBefore>(p, item, end, done, other);
+      if (!fromChannel_ && p != end_ && end_[-1] == ' ')
+        stop = plainItems<Guard::blankBefore>(p, item, end, done, other);
       else stop = plainItems<Guard::none>(p, item, end, done, other);
       at_ = p;
       if (stop != kNotPlain) return stop;

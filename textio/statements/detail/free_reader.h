@@ -13,10 +13,12 @@
 //
 // run serves the items in order and returns 0 or the statement's error
 // number; the caller turns that into the outcome (free_format.h). The loop
-// over the elements of a numeric item is the reader's inner loop: skip the
-// spaces, scan one token, convert it, store it. A record end, another blank, a
-// comma, a slash, a pending repeat count or slash, an asterisk after the token
-// or a scanning error leave it for the rules that decide them.
+// over the elements of a numeric item is the reader's inner loop: pass over
+// blanks and commas (the comma rule included) and the end of a channel's
+// record, scan one token, convert it, store it. The end of an in-memory
+// record, a slash, a pending repeat count or slash, a value that is not of
+// the common shape (number_token.h) or a scanning error leave it for the rules
+// that decide them.
 //
 // A pending value (r*c) stays valid while its count is served, as no record
 // is fetched meanwhile.
@@ -59,7 +61,10 @@ class Reader {
     end_ = at_ + record.size();
   }
   // Blanks between values: space, tab, LF, and CR in channel records only.
-  bool isBlank(char c) const { return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && fromChannel_); }
+  bool isBlank(char c) const {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((blanks_ >> u) & 1) != 0;
+  }
 
   // The inner loop's answer when it stops short of an error or the last element.
   static constexpr int kNotPlain = -1;
@@ -81,6 +86,8 @@ class Reader {
   const char* end_ = nullptr;  // the end of the current record
   int channel_ = kInternalChannel;
   bool fromChannel_;
+  std::uint64_t blanks_ = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
+                          (fromChannel_ ? std::uint64_t{1} << '\r' : 0);
   bool slash_ = false;
   bool pendingNull_ = false;
   Last last_ = Last::none;
