@@ -55,19 +55,22 @@ template <Guard guard, typename Element>
       end = end_;
       continue;
     }
-    if (*p == ',') {
-      ++p;
-      const bool null = separator != Last::value;
-      separator = Last::comma;
-      if (null && ++element == last) {
-        last_ = separator;
-        return 0;
+    // Blanks and the comma stand below '-'; so does '+', which starts a value.
+    if (static_cast<unsigned char>(*p) < '-') {
+      if (*p == ',') {
+        ++p;
+        const bool null = separator != Last::value;
+        separator = Last::comma;
+        if (null && ++element == last) {
+          last_ = separator;
+          return 0;
+        }
+        continue;
       }
-      continue;
-    }
-    if (isBlank(*p)) {
-      ++p;
-      continue;
+      if (isBlank(*p)) {
+        ++p;
+        continue;
+      }
     }
     const char* const value = p;
     // The fast conversion stays with the token in registers; the exact one
