@@ -29,10 +29,10 @@ int convertExactly(const NumberToken& token, const char* text, float& item) {
 
 // The inner loop: serves the elements of one numeric item from element
 // `done` on, with the cursor `p` in a register, while what it meets is
-// common: blanks, a comma (a separator after a value, a null value after a
-// comma or at the start), the end of a channel's record (the values go on
-// in the next record) and values of the common shape, which end at a space,
-// tab or comma (passed over with the value) or at the record's end. Returns
+// common: blanks, a comma (commaEndsValue), the end of a channel's record
+// (the values go on in the next record) and values of the common shape,
+// which end at a space, tab or comma (passed over with the value: a comma
+// right behind a value ends it) or at the record's end. Returns
 // 0 when every element is served, an error of a conversion or of fetching a
 // record, or kNotPlain with `done` the element it stopped at and `p` on the
 // end of an in-memory record or on the value scanned into `other`.
@@ -43,7 +43,6 @@ template <Guard guard, typename Element>
   Element* const last = first + count;
   if (element == last) return 0;
   const char* end = end_;
-  Last separator = last_;
   for (;;) {
     while (p != end && *p == ' ') ++p;
     if (p == end) {
@@ -58,13 +57,9 @@ template <Guard guard, typename Element>
     // Blanks and the comma stand below '-'; so does '+', which starts a value.
     if (static_cast<unsigned char>(*p) < '-') {
       if (*p == ',') {
+        const bool null = !commaEndsValue(p);
         ++p;
-        const bool null = separator != Last::value;
-        separator = Last::comma;
-        if (null && ++element == last) {
-          last_ = separator;
-          return 0;
-        }
+        if (null && ++element == last) return 0;
         continue;
       }
       if (isBlank(*p)) {
@@ -79,11 +74,8 @@ template <Guard guard, typename Element>
     const bool common = scanNumber<guard>(
         value, end,
         [&](const NumberToken& token) {
-          // The character that ended the value is passed over with it: a
-          // comma there separates it from the next.
           p = value + token.length;
           if (guard == Guard::blankBefore || p != end) ++p;
-          separator = p[-1] == ',' ? Last::comma : Last::value;
           if (!convertFast(token, *element)) {
             other = token;
             exactly = true;
@@ -93,12 +85,8 @@ template <Guard guard, typename Element>
     if (!common) break;
     if (exactly)
       if (int e = convertExactly(other, value, *element)) return e;
-    if (++element == last) {
-      last_ = separator;
-      return 0;
-    }
+    if (++element == last) return 0;
   }
-  last_ = separator;
   done = static_cast<std::size_t>(element - first);
   return kNotPlain;
 }
@@ -160,17 +148,13 @@ int Reader::run(std::span<const FreeItem> items) {
 int Reader::otherValue(Kind kind, void* target, const NumberToken& token) {
   if (at_ != end_) {
     if (token.error == 0 && !token.atAsterisk) {
-      last_ = Last::value;
       const char* const text = at_;
       at_ += token.length;
       if (kind == Kind::integer) return convertInteger(token, text, *static_cast<std::int32_t*>(target));
       return convertReal(token, text, *static_cast<float*>(target));
     }
     const char c = *at_;
-    if (!isBlank(c) && c != ',' && c != '/') {
-      last_ = Last::value;
-      return valueAt(kind, target, 0, token);
-    }
+    if (!isBlank(c) && c != ',' && c != '/') return valueAt(kind, target, 0, token);
   }
   return serve(kind, target, 0);
 }
@@ -189,17 +173,27 @@ int Reader::serve(Kind kind, void* target, std::size_t length) {
       continue;
     }
     if (*at_ != ',') break;
-    const bool separator = last_ == Last::value;
+    const bool separator = commaEndsValue(at_);
     ++at_;
-    last_ = Last::comma;
     if (!separator) return 0;  // a null value
   }
   if (*at_ == '/' && kind != Kind::character) {
     slash_ = true;
     return 0;
   }
-  last_ = Last::value;
   return valueAt(kind, target, length, scanNumber(at_, end_));
+}
+
+// The comma rule: a comma ends the value before it when the last non-blank
+// character before it in the statement is not a comma; otherwise (after a
+// comma, or at the statement's start) it is a null value. The look back goes
+// over blanks to the start of the record, and beyond it to what the earlier
+// records of the statement ended with.
+bool Reader::commaEndsValue(const char* comma) const {
+  const char* q = comma;
+  while (q != begin_ && isBlank(q[-1])) --q;
+  if (q != begin_) return q[-1] != ',';
+  return earlier_ == Last::value;
 }
 
 int Reader::fetch() {
@@ -207,6 +201,10 @@ int Reader::fetch() {
     enter({});
     return kEndOfFile;
   }
+  // What the record left ends with, for the comma rule in the next one.
+  const char* q = end_;
+  while (q != begin_ && isBlank(q[-1])) --q;
+  if (q != begin_) earlier_ = q[-1] == ',' ? Last::comma : Last::value;
   std::string_view record;
   const int error = readRecord(channel_, RecordMode::freeFormat, record);
   enter(record);

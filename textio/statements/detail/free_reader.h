@@ -57,7 +57,7 @@ class Reader {
   };
 
   void enter(std::string_view record) {
-    at_ = record.data();
+    begin_ = at_ = record.data();
     end_ = at_ + record.size();
   }
   // Blanks between values: space, tab, LF, and CR in channel records only.
@@ -74,6 +74,7 @@ class Reader {
   int plainItems(const char*& p, const FreeItem*& item, const FreeItem* end, std::size_t& done, NumberToken& other);
   int otherValue(Kind kind, void* target, const NumberToken& token);
   int serve(Kind kind, void* target, std::size_t length);
+  bool commaEndsValue(const char* comma) const;
   int fetch();
   int valueAt(Kind kind, void* target, std::size_t length, const NumberToken& token);
   int repeat(const NumberToken& count, Kind kind, void* target, std::size_t length);
@@ -82,15 +83,16 @@ class Reader {
   int quoted(char delimiter, Value& value);
   int assign(Kind kind, void* target, std::size_t length, const Value& value) const;
 
-  const char* at_ = nullptr;   // the cursor
-  const char* end_ = nullptr;  // the end of the current record
+  const char* begin_ = nullptr;  // the start of the current record
+  const char* at_ = nullptr;     // the cursor
+  const char* end_ = nullptr;    // the end of the current record
   int channel_ = kInternalChannel;
   bool fromChannel_;
   std::uint64_t blanks_ = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
                           (fromChannel_ ? std::uint64_t{1} << '\r' : 0);
   bool slash_ = false;
   bool pendingNull_ = false;
-  Last last_ = Last::none;
+  Last earlier_ = Last::none;  // what the statement's earlier records ended with
   std::int32_t repeatLeft_ = 0;
   Value pending_;
   char buffer_[kFreeValueLimit];
