@@ -11,38 +11,39 @@
 // its fatal report. The table keeps file order and grows as needed (room for
 // kFirstEntries is made with the first entry, for kReservedEntries when that
 // is full, and the table doubles from there; std::bad_alloc becomes message
-// 41).
+// 41). The entries whose read failed are kept by number, with the lines they
+// failed on; asked to, the read also keeps the beam file line of each entry's
+// key (for an entry whose factor stands on a later line, the line of the key
+// is the factor's line when that line holds two values, else the line before
+// it).
 //
-// Look-up: the entry used for a record is the first in file order whose key
-// is strictly greater than the record's lookupKey (beam_index.h).
-//
-// Scaling: for each record 2..reflectionCount in increasing order, the
-// scaledValue is multiplied once, in binary32 under the run's floating-point
-// mode (flush-to-zero, exceptions masked), by the factor of the entry found;
-// with no entry it is left unchanged. The record is then written as a row.
-// Record 1 is never scaled nor written. The pass counts what it did
-// (ScalingTally), and the table read counts the reads that failed on their
-// content, with their beam file lines, for the run's summary (run_summary.h).
+// The factor of a row (ScalingRule::interpolate):
+//   - the step rule, by default: the factor of the first entry in file order
+//     whose key is strictly greater than the row's lookupKey (beam_index.h);
+//     no such entry, no factor;
+//   - interpolated (beam_interpolation.h): from the entries read without
+//     error, whose keys must then increase strictly (disorderedKeyLine).
+// Scaling (ScalingRule::divide): for each record 2..reflectionCount in
+// increasing order, the scaledValue is multiplied by the factor (by default)
+// or divided by it, once, in binary32 under the run's floating-point mode
+// (flush-to-zero, exceptions masked); with no factor, or a factor of 0 to
+// divide by, it is left unchanged. The record is then written as a row.
+// Record 1 is never scaled nor written. The rule is chosen once per run.
+// Asked to, the pass counts what it did to each row (scaling_tally.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "driver/reflection_file.h"
+#include "driver/scaling_tally.h"
 
 namespace beamcorr::driver {
 
 inline constexpr std::size_t kFirstEntries = 1024;
 inline constexpr std::size_t kReservedEntries = 100000;
-
-// Reads of the beam file that failed on their content (59, 64): how many,
-// and the line each failed on, the first kListedUnreadable of them.
-inline constexpr std::size_t kListedUnreadable = 5;
-struct UnreadableLines {
-  std::int64_t count = 0;
-  std::vector<std::int64_t> first;
-};
 
 struct BeamTable {
   BeamTable();
@@ -51,39 +52,32 @@ struct BeamTable {
   // Entry k (1-based) is beamKey[k-1], beamFactor[k-1]; file order.
   std::vector<float> beamKey;
   std::vector<float> beamFactor;
-  UnreadableLines unreadable;
+  // The entries whose read failed on their content (59, 64), rising, and
+  // the lines they failed on.
+  std::vector<std::int32_t> failedEntries;
+  LineList unreadable;
+  // Kept when the read is asked to: the beam file line of entry k's key at k-1.
+  std::vector<std::int64_t> entryLine;
 };
 
-// What the scaling pass did: the rows written, scaled or not (no key above
-// their look-up value), and the range of the unscaled rows' look-up values
-// that are not NaN (rowsRanged of them).
-struct ScalingTally {
-  std::int64_t rowsScaled = 0;
-  std::int64_t rowsUnscaled = 0;
-  std::int64_t rowsRanged = 0;
-  float lowestUnscaled = 0.0f;
-  float highestUnscaled = 0.0f;
-
-  // Counts a row left unscaled, whose look-up value is key.
-  void note(float key) {
-    ++rowsUnscaled;
-    if (key != key) return;  // NaN
-    lowestUnscaled = rowsRanged == 0 || key < lowestUnscaled ? key : lowestUnscaled;
-    highestUnscaled = rowsRanged == 0 || key > highestUnscaled ? key : highestUnscaled;
-    ++rowsRanged;
-  }
+struct ScalingRule {
+  bool interpolate = false;  // interpolated factors instead of the step rule
+  bool divide = false;       // divide by the factor instead of multiplying
 };
 
-// Pass 4: reads channel 2 to its end into the table.
-void readBeamTable(BeamTable& table);
+// Pass 4: reads channel 2 to its end into the table; keepLines keeps entryLine.
+void readBeamTable(BeamTable& table, bool keepLines);
 
-// The binary32 product of the run's scaling step.
+// The binary32 product and quotient of the run's scaling step.
 float scaleValue(float scaledValue, float factor);
+float divideValue(float scaledValue, float factor);
 
-// Pass 5: scales records 2..reflectionCount and writes each as a row. The
-// table is taken over: its keys become the look-up index where they lie, so
-// the run holds them once, and `beams` is left the empty table (beamCount 0,
-// no entries, nothing unreadable). Returns what the pass did.
-ScalingTally scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections);
+// Pass 5: scales records 2..reflectionCount by the rule and writes each as a
+// row. The table is taken over (its keys become the look-up index where they
+// lie, so the run holds them once) and `beams` is left the empty table. With
+// counts set (which needs the table's entryLine) it returns what the pass did
+// to each row; else nothing is counted.
+std::optional<ScalingTally> scaleAndWriteRows(BeamTable&& beams, ReflectionTable& reflections, ScalingRule rule,
+                                              bool counts);
 
 }  // namespace beamcorr::driver

@@ -17,10 +17,12 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: beamcorr [OPTION]... [REFLECTIONS BEAM OUTPUT]\n"
     "\n"
-    "Applies an incident-beam correction to a reflection list (*.fos). In the\n"
-    "output, the scaled value of every reflection row is multiplied by the\n"
-    "factor of the first beam-table entry whose key exceeds the row's look-up\n"
-    "key; the header, comment lines and trailer are copied through.\n"
+    "Applies an incident-beam correction to a reflection list (*.fos). By default\n"
+    "the scaled value of every reflection row is multiplied by a factor from the\n"
+    "second column of the beam table (--divide divides by it): the factor of the\n"
+    "first entry whose key, in the first column, exceeds the row's look-up key\n"
+    "(--interpolate interpolates between the keys). The header, comment lines and\n"
+    "trailer are copied through.\n"
     "\n"
     "With three file names (the reflection file, the incident-beam table and\n"
     "the output file) beamcorr runs on them without asking; '-' is standard\n"
@@ -32,6 +34,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Examples:\n"
     "  beamcorr sample.fos beam.dat corrected.fos\n"
+    "  beamcorr --interpolate --strict sample.fos beam.dat corrected.fos\n"
     "  beamcorr - beam.dat - < sample.fos > corrected.fos\n"
     "  beamcorr <<EOF\n"
     "  sample.fos\n"
@@ -43,15 +46,44 @@ constexpr std::string_view kUsage =
     "  -h, --help     show this text and exit\n"
     "  --version      show the version and exit\n"
     "  -v, --verbose  after a complete run, write a summary to standard error\n"
+    "  --interpolate  interpolate the factor linearly between the two keys around\n"
+    "                 the look-up key (the keys must increase)\n"
+    "  --divide       divide by the factor instead of multiplying\n"
+    "  --strict       end with status 3 after a complete run that left a row\n"
+    "                 unscaled, scaled a row by 0, took a beam line that is not\n"
+    "                 two numbers or wrote a comment line as a row of zeros\n"
     "  --             end the options; what follows are file names\n"
     "\n"
-    "Exit status: 0 after a complete run; 2 for a command-line error (or the\n"
-    "terminal closed during the dialogue); otherwise the number of the message\n"
-    "that ended the run. Files, messages and statuses: man beamcorr.\n";
+    "Exit status: 0 after a complete run; 1 when this text or the version cannot\n"
+    "be written, or after SIGQUIT; 2 for a command-line error, or after SIGHUP or\n"
+    "the terminal closed during the dialogue; 3 when --strict refuses a run or\n"
+    "the beam keys do not increase for --interpolate; 130 after control-C\n"
+    "(SIGINT); 141 when the output is '-' and its reader went away; 143 after\n"
+    "SIGTERM; otherwise the number of the message that ended the run. Files,\n"
+    "messages and statuses: man beamcorr.\n";
 
 constexpr std::string_view kVersion = "beamcorr " BEAMCORR_VERSION "\n";
 
 constexpr std::string_view kStandardStream = "-";
+
+// The options that set a run option, by their names.
+struct RunFlag {
+  std::string_view shortName;  // "" when there is none
+  std::string_view longName;
+  bool RunOptions::*option;
+};
+constexpr RunFlag kRunFlags[] = {
+    {"-v", "--verbose", &RunOptions::verbose},
+    {"", "--interpolate", &RunOptions::interpolate},
+    {"", "--divide", &RunOptions::divide},
+    {"", "--strict", &RunOptions::strict},
+};
+
+const RunFlag* findRunFlag(std::string_view word) {
+  for (const RunFlag& flag : kRunFlags)
+    if (word == flag.longName || (!flag.shortName.empty() && word == flag.shortName)) return &flag;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -70,8 +102,8 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
     } else if (word == "--version") {
       line.request = CommandLine::Request::version;
       return line;
-    } else if (word == "-v" || word == "--verbose") {
-      line.verbose = true;
+    } else if (const RunFlag* flag = findRunFlag(word); flag != nullptr) {
+      line.options.*(flag->option) = true;
     } else {
       line.request = CommandLine::Request::usageError;
       line.usageError = "beamcorr: unrecognized option '" + std::string(word) + "'";
@@ -103,13 +135,14 @@ int runCommand(std::span<const char* const> arguments) {
       break;
   }
   RunRequest request;
-  request.verbose = line.verbose;
+  request.options = line.options;
   if (line.operands.size() == 3) {
     request.namesGiven = true;
     for (std::size_t i = 0; i < 3; ++i) request.names[i] = line.operands[i];
   }
   requestRun(request);
-  return textio::runProgram(runDriver);
+  const int status = textio::runProgram(runDriver);
+  return status != 0 ? status : runStatus();
 }
 
 }  // namespace beamcorr::driver

@@ -6,9 +6,12 @@
 //
 // Options, recognised before "--" and anywhere among the operands: -h and
 // --help (the usage text on standard output, status 0), --version ("beamcorr
-// <version>", status 0), -v and --verbose (the run's summary on standard
-// error after a complete run, run_summary.h). The first of --help, --version
-// and an unrecognised option decides; no run is started for any of them.
+// <version>", status 0), and the run's options (RunOptions, run_driver.h):
+// -v and --verbose (the run's summary on standard error after a complete run,
+// run_summary.h), --interpolate, --divide and --strict. The first of --help,
+// --version and an unrecognised option decides; no run is started for any of
+// them. The status of a run is runProgram's (run_control.h), or
+// kRefusedStatus when the run asks for it (run_driver.h).
 // "--" ends the options: every later argument is an operand, so a file named
 // "-x" can be given. A lone "-" is an operand.
 //
@@ -35,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/run_driver.h"
+
 namespace beamcorr::driver {
 
 // The status of a command line the program does not take.
@@ -43,7 +48,7 @@ inline constexpr int kUsageStatus = 2;
 struct CommandLine {
   enum class Request : unsigned char { run, help, version, usageError };
   Request request = Request::run;
-  bool verbose = false;
+  RunOptions options;
   std::vector<std::string_view> operands;
   std::string usageError;  // the first line of a usage error, without its line end
 };

@@ -68,6 +68,7 @@ void copyCountLine(LineBuffer& line, ReflectionTable& table) {
   readLine(line, formats::kA512);
   const InputItem in = InputItem::of(&table.reflectionCount);
   textio::readFixedFromBuffer(whole(line), formats::kI10, std::span(&in, 1));
+  table.firstBlockLine = textio::channelReadPosition(textio::kReflectionChannel).line + 1;
   const OutputItem out = OutputItem::of(table.reflectionCount);
   textio::writeFixed(textio::kOutputChannel, formats::kI10, std::span(&out, 1));
 }
@@ -87,7 +88,7 @@ void readBlock(LineBuffer& line, ReflectionTable& table) {
     const std::string_view text(line.data(), length);
     table.appendZeroRecord();
     if (text[0] == '#') {
-      ++table.commentLines;
+      table.commentPositions.push_back(position);
       const OutputItem item = OutputItem::of(trimmed(text));
       textio::writeFixed(textio::kOutputChannel, formats::kA, std::span(&item, 1));
       continue;

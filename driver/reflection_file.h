@@ -17,7 +17,7 @@
 // copied to channel 3 at once; any other line is read free-format from the
 // LineBuffer into the record at its block position (comment positions
 // included): three integers, then seven reals. A comment position leaves its
-// record at zero.
+// record at zero; the table keeps the comment positions.
 //
 // A row is one 108-column line written with the row edit list
 // (3I5, 3F15.4, 1P, 2G14.6, 0P, F12.4, F8.4) from the record's three indices
@@ -60,8 +60,10 @@ class ReflectionTable {
 
   // The count taken from the count line; the bound of the block and of the rows.
   std::int32_t reflectionCount = 0;
-  // Block positions that held a comment line.
-  std::int64_t commentLines = 0;
+  // The reflection file line of block position 1 (the line after the count line).
+  std::int64_t firstBlockLine = 0;
+  // The block positions that held a comment line, rising.
+  std::vector<std::int32_t> commentPositions;
 
   // Records stored so far (block positions read).
   std::size_t size() const { return indices_[0].size(); }

@@ -4,8 +4,11 @@
 #include "driver/run_driver.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "driver/beam_interpolation.h"
 #include "driver/run_summary.h"
 #include "textio/channels/record_channel.h"
 #include "textio/frame/program_text.h"
@@ -19,11 +22,12 @@ namespace {
 using NameField = std::array<char, kLineLength>;
 
 RunRequest request;
+int status = 0;
 
 constexpr std::string_view kStandardStream = "-";
 
-void connectOrEnd(NameField& name, int channel, textio::OpenStatus status) {
-  if (const int failure = textio::connect(channel, std::string_view(name.data(), name.size()), status); failure != 0)
+void connectOrEnd(std::string_view name, int channel, textio::OpenStatus status) {
+  if (const int failure = textio::connect(channel, name, status); failure != 0)
     textio::fatalChannelError(failure, channel);
 }
 
@@ -33,11 +37,13 @@ void askAndConnect(std::string_view prompt, NameField& name, int channel, textio
   textio::writeFree(textio::kConsoleOutput, prompt);
   const textio::FreeItem item = textio::FreeItem::character(name.data(), name.size());
   textio::readFree(textio::kConsoleInput, std::span(&item, 1), false, false);
-  connectOrEnd(name, channel, status);
+  connectOrEnd(std::string_view(name.data(), name.size()), channel, status);
 }
 
 // A name of the command line: put in the field as it stands, blank-padded,
-// then connected as a typed one; "-" is the standard stream.
+// then connected as a typed one; "-" is the standard stream. A name longer
+// than the field is connected whole, so that what stands behind the field
+// is refused as too long rather than dropped.
 void takeAndConnect(std::string_view given, NameField& name, int channel, textio::OpenStatus status) {
   if (given == kStandardStream) {
     textio::connectStandardStream(channel);
@@ -46,14 +52,17 @@ void takeAndConnect(std::string_view given, NameField& name, int channel, textio
   const std::size_t length = std::min(given.size(), name.size());
   std::copy_n(given.data(), length, name.begin());
   std::fill(name.begin() + static_cast<std::ptrdiff_t>(length), name.end(), ' ');
-  connectOrEnd(name, channel, status);
+  connectOrEnd(given.size() > name.size() ? given : std::string_view(name.data(), name.size()), channel, status);
 }
 
 }  // namespace
 
 void requestRun(const RunRequest& next) { request = next; }
 
+int runStatus() { return status; }
+
 void runDriver() {
+  status = 0;
   textio::enterComputeMode();
   RunState state;
   textio::reportInternalReadsAsLinesOf(textio::kReflectionChannel);
@@ -75,12 +84,32 @@ void runDriver() {
   copyHeader(state.line);
   copyCountLine(state.line, state.reflections);
   readBlock(state.line, state.reflections);
-  readBeamTable(state.beams);
+  const RunOptions& options = request.options;
+  const bool counts = options.verbose || options.strict;
+  readBeamTable(state.beams, counts || options.interpolate);
+  if (options.interpolate) {
+    if (const std::int64_t line = disorderedKeyLine(state.beams); line != 0) {
+      textio::writeProgramError("beamcorr: " + std::string(textio::channelName(textio::kBeamChannel)) + ":" +
+                                std::to_string(line) + ": beam keys must increase for --interpolate\n");
+      status = kRefusedStatus;
+      return;
+    }
+  }
   const std::int32_t beamEntries = state.beams.beamCount;
-  const UnreadableLines unreadable = state.beams.unreadable;
-  const ScalingTally scaling = scaleAndWriteRows(std::move(state.beams), state.reflections);
+  const LineList unreadable = state.beams.unreadable;
+  const ScalingRule rule{options.interpolate, options.divide};
+  const std::optional<ScalingTally> scaling =
+      scaleAndWriteRows(std::move(state.beams), state.reflections, rule, counts);
   copyTrailer(state.line);
-  if (request.verbose) textio::writeProgramError(summaryText(state.reflections, beamEntries, unreadable, scaling));
+  if (!scaling) return;
+  const RunFacts facts{state.reflections, beamEntries, unreadable, *scaling, rule};
+  if (options.verbose) textio::writeProgramError(summaryText(facts));
+  if (options.strict) {
+    if (const std::string refused = strictText(facts); !refused.empty()) {
+      textio::writeProgramError(refused);
+      status = kRefusedStatus;
+    }
+  }
 }
 
 }  // namespace beamcorr::driver

@@ -3,6 +3,7 @@
 // "-" for a standard stream, "--", the usage errors, --help and --version
 // (also onto a standard output that cannot take them) and --verbose.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -123,6 +124,48 @@ TEST(CommandLine, OperandsAreTakenLiterally) {
   }
 }
 
+// A name with more than blanks behind its 256th character is refused with
+// 43, typed or given, before anything is opened: the file its first 256
+// characters name (here an existing reflection file) is neither read nor
+// overwritten, and nothing is created.
+TEST(CommandLine, NamesLongerThan256CharactersAreRefused) {
+  const std::string name256 = "d/" + std::string(250, 'y') + ".fos";  // the longest name a channel holds
+  struct Case {
+    const char* what;
+    std::string arguments;  // shell words; "" for the dialogue
+    std::string dialogue;
+    int status;
+    int unit;  // of the refusal
+  };
+  const Case cases[] = {
+      {"output operand", "in.fos beam.dat " + name256 + "z", "", 43, 3},
+      {"typed output name", "", "in.fos\nbeam.dat\n" + name256 + "z\n", 43, 3},
+      {"reflection operand", name256 + "z beam.dat out.fos", "", 43, 1},
+      {"operand longer than the 512-character field", "in.fos beam.dat '" + name256 + std::string(300, ' ') + "z'", "",
+       43, 3},
+      {"256 characters, then blanks", "in.fos beam.dat '" + name256 + "   '", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    prepared(scratch);
+    std::filesystem::create_directory(scratch.path("d"));
+    scratch.write(name256, kInput);
+    const auto result = runProgram(scratch, c.dialogue, c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path("d")), {}), 1);
+    if (c.status == 0) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(scratch.read(name256), kExpected);
+      continue;
+    }
+    EXPECT_EQ(result.report(), "beamcorr: severe (43): file name specification error, unit " + std::to_string(c.unit) +
+                                   ", file " + name256);
+    EXPECT_EQ(scratch.read(name256), kInput);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("out.fos")));
+  }
+}
+
 // "-" is standard input for one input file and standard output for the
 // output file; so the program is a filter, also reading from a pipe.
 TEST(CommandLine, DashIsAStandardStream) {
@@ -143,6 +186,28 @@ TEST(CommandLine, DashIsAStandardStream) {
   EXPECT_EQ(empty.err.substr(0, empty.err.find("\nImage")),
             "beamcorr: CONIN$:1: (end of file)\n"
             "beamcorr: severe (24): end-of-file during read, unit 1, file CONIN$");
+}
+
+// A filter whose reader stops early ends quietly with 141, as one killed by
+// SIGPIPE; a named pipe as the output file still reports the failed write.
+TEST(CommandLine, ReaderThatStopsEndsAFilterQuietly) {
+  Scratch scratch;
+  std::string input = "NREF\n3000\n# c\n";
+  for (int i = 1; i < 3000; ++i) input += "1 0 0 0 0 0 10.0 0.5 0 0\n";  // more than a pipe holds
+  scratch.write("in.fos", input);
+  scratch.write("beam.dat", kBeam);
+  const auto filter =
+      runShell(scratch, "{ BINARY - beam.dat - < in.fos 2> .err; echo $? > .status; } | head -3 > head.txt");
+  EXPECT_EQ(scratch.read(".status"), "141\n");
+  EXPECT_EQ(scratch.read(".err"), "");
+  EXPECT_EQ(scratch.read("head.txt"), crlfLines({"NREF", "      3000", "# c"}));
+
+  ASSERT_EQ(::mkfifo(scratch.path("fifo").c_str(), 0600), 0);
+  const auto named =
+      runShell(scratch, "{ timeout 20 sh -c 'head -c 10 < fifo' > /dev/null 2>&1 & } && BINARY in.fos beam.dat fifo");
+  EXPECT_EQ(named.status, 38);
+  EXPECT_EQ(named.err.substr(0, named.err.find("\nImage")),
+            "beamcorr: Broken pipe\nbeamcorr: severe (38): error during write, unit 3, file " + scratch.path("fifo"));
 }
 
 // A command line the program does not take: nothing run, no file touched,
@@ -188,7 +253,8 @@ TEST(CommandLine, HelpAndVersion) {
   const Case cases[] = {
       {"--help",
        {"Usage: beamcorr [OPTION]... [REFLECTIONS BEAM OUTPUT]", "beamcorr sample.fos beam.dat corrected.fos",
-        "beamcorr - beam.dat - < sample.fos > corrected.fos", "<<EOF", "--verbose", "man beamcorr"}},
+        "beamcorr - beam.dat - < sample.fos > corrected.fos", "<<EOF", "--verbose", "--interpolate", "--divide",
+        "--strict", "man beamcorr"}},
       {"-h", {"Usage: beamcorr"}},
       {"--version", {version}},
       {"extra --version --help", {version}},
@@ -243,17 +309,27 @@ TEST(CommandLine, VerboseSummary) {
   EXPECT_EQ(verbose.out, "");
   EXPECT_EQ(scratch.read("loud.fos"), scratch.read("quiet.fos"));
   // Keys 1.0, 0.0 (key factor), 2.0, 1.5 (abc) and +Infinity (1e99, which
-  // overflows): every finite look-up value finds an entry, NaN finds none.
+  // overflows, leaving the factor 0): every finite look-up value finds an
+  // entry, 2.5 and 3.5 the last one, whose factor is 0; NaN finds none.
   EXPECT_EQ(verbose.err,
-            "beamcorr: 6 block lines read (5 reflection records, 1 comment line), 5 rows written\n"
-            "beamcorr: 4 rows scaled, 1 left unscaled (no beam key above the look-up value: all NaN)\n"
-            "beamcorr: 5 beam entries read; 3 beam file lines not read as an entry (lines 2, 5, 6)\n");
+            "beamcorr: 6 block lines read: 5 reflection records, 1 comment line; 5 rows written\n"
+            "beamcorr: the block's first line (reflection file line 3) is a comment line: copied as the column "
+            "heading, not a row\n"
+            "beamcorr: 2 rows scaled by a non-zero factor\n"
+            "beamcorr: 2 rows scaled by 0 (reflection file lines 5, 8): the factor 0 of beam file line 6\n"
+            "beamcorr: 1 row left unscaled (reflection file line 6): no beam key above its look-up value, all NaN\n"
+            "beamcorr: 5 beam entries read, 3 of them from lines that did not read as two numbers (beam file lines "
+            "2, 5, 6)\n");
 
   scratch.write("beam.dat", "1.0 2.0\n");
   const auto uncovered = runProgram(scratch, "", "-v in.fos beam.dat out.fos");
   EXPECT_EQ(uncovered.err,
-            "beamcorr: 6 block lines read (5 reflection records, 1 comment line), 5 rows written\n"
-            "beamcorr: 2 rows scaled, 3 left unscaled (no beam key above the look-up value: 2.5 to 3.5, and NaN)\n"
+            "beamcorr: 6 block lines read: 5 reflection records, 1 comment line; 5 rows written\n"
+            "beamcorr: the block's first line (reflection file line 3) is a comment line: copied as the column "
+            "heading, not a row\n"
+            "beamcorr: 2 rows scaled by a non-zero factor\n"
+            "beamcorr: 3 rows left unscaled (reflection file lines 5, 6, 8): no beam key above their look-up values, "
+            "2.5 to 3.5, and NaN\n"
             "beamcorr: 1 beam entry read\n");
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,8 @@ TEST_F(RecordChannelTest, ConnectPreparesResolvesAndMapsNames) {
   fs::create_directory(path("sub"));
   const std::string a256(256, 'a');
   const std::string long254 = std::string(250, 'b') + ".fos";
+  const std::string sub256 = "sub/" + std::string(252, 'e');  // the longest name a channel holds
+  const std::string refused = "sub/" + std::string(252, 'f');
   const ConnectCase cases[] = {
       {"missing file is created", nameField("new.fos"), 0, "@/new.fos", "new.fos"},
       {"missing folder", nameField("nodir/x.fos"), 29, "@/nodir/x.fos", nullptr},
@@ -47,7 +50,10 @@ TEST_F(RecordChannelTest, ConnectPreparesResolvesAndMapsNames) {
       {"trailing NULs dropped", std::string("tail.fos\0\0 \0", 12), 0, "@/tail.fos", "tail.fos"},
       {"dots and slashes collapsed", nameField(".//sub/../sub/./rel.fos"), 0, "@/sub/rel.fos", "sub/rel.fos"},
       {"embedded NUL ends the name", std::string("cut.fos\0rest", 12), 0, "@/cut.fos", "cut.fos"},
-      {"only the first 256 characters", a256 + "tail", 43, a256, nullptr},
+      {"too long for the platform", nameField(a256), 43, a256, nullptr},
+      {"a character behind the 256th", nameField(refused + "x"), 43, refused, nullptr},
+      {"blanks and NULs behind the 256th", sub256 + std::string("\0 \0", 3) + std::string(253, ' '), 0, sub256,
+       sub256.c_str()},
       {"absolute form over 256 keeps the typed name", nameField(long254), 0, long254, long254.c_str()},
       {"directory", nameField("sub"), 9, "@/sub", nullptr},
       {"NUL device", nameField("NUL"), 0, "NUL", nullptr},
@@ -73,6 +79,7 @@ TEST_F(RecordChannelTest, ConnectPreparesResolvesAndMapsNames) {
   }
   EXPECT_FALSE(fs::exists(path("nodir")));
   EXPECT_FALSE(fs::exists(path("absent.fos")));
+  EXPECT_FALSE(fs::exists(path(refused)));
 }
 
 TEST_F(RecordChannelTest, CreatedFileReadsAsEmpty) {
@@ -281,6 +288,21 @@ TEST_F(RecordChannelTest, FirstRecordCutsTheOldContent) {
   ASSERT_EQ(writeRecord(kOutputChannel, std::string(512, 'r')), 0);
   EXPECT_EQ(closeAll().failure, 0);
   EXPECT_EQ(readFile(path("out.fos")), "new\r\n\r\n" + std::string(512, 'r') + "\r\n");
+}
+
+// A record built in place gets its CR LF in the room behind it; a room
+// without two bytes to spare is left as it is and the record copied.
+TEST_F(RecordChannelTest, RecordInPlaceUsesOnlyItsRoom) {
+  ASSERT_EQ(connect(kOutputChannel, nameField("out.fos")), 0);
+  std::string room = "row##|";
+  ASSERT_EQ(writeRecordInPlace(kOutputChannel, std::span(room).first(5), 3), 0);
+  EXPECT_EQ(room, "row\r\n|");
+  room = "abcd#|";
+  ASSERT_EQ(writeRecordInPlace(kOutputChannel, std::span(room).first(5), 4), 0);
+  ASSERT_EQ(writeRecordInPlace(kOutputChannel, std::span(room).first(5), 5), 0);
+  EXPECT_EQ(room, "abcd#|");
+  EXPECT_EQ(closeAll().failure, 0);
+  EXPECT_EQ(readFile(path("out.fos")), "row\r\nabcd\r\nabcd#\r\n");
 }
 
 TEST_F(RecordChannelTest, OutputUntouchedWhenNothingIsWritten) {

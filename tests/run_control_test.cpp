@@ -202,6 +202,59 @@ TEST_F(RunControlTest, WriteToAClosedPipeIsAWriteError) {
   expectStackTrace(report, 2);
 }
 
+ssize_t readerGone(int fd, const void* data, std::size_t size) {
+  if (fd == STDERR_FILENO) return platform::system().write(fd, data, size);
+  errno = EPIPE;
+  return -1;
+}
+
+// A reader that went away (EPIPE, through the seam): only the output given
+// as "-" ends quietly, with the status of a filter killed by SIGPIPE.
+TEST_F(RunControlTest, WriteToAReaderThatWentAway) {
+  struct Case {
+    const char* label;
+    Driver driver;
+    int status;
+    std::string reportLine;  // "" for no report at all; "@" stands for the folder
+  };
+  const Case cases[] = {
+      {"output given as -",
+       [] {
+         connectStandardStream(kOutputChannel);
+         fatalChannelError(writeRecord(kOutputChannel, "row"), kOutputChannel);
+       },
+       141, ""},
+      {"named output file",
+       [] {
+         connect(kOutputChannel, nameField("out.fos"));
+         fatalChannelError(writeRecord(kOutputChannel, "row"), kOutputChannel);
+       },
+       38, "beamcorr: severe (38): error during write, unit 3, file @/out.fos"},
+      {"prompt on the console channel",
+       [] { fatalChannelError(writeRecord(kConsoleOutput, " input file name (*.fos)"), kConsoleOutput); }, 38,
+       "beamcorr: severe (38): error during write, unit 6, file CONOUT$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Driver driver = c.driver;
+    auto result = inChild([driver] {
+      platform::current().write = readerGone;
+      return runProgram(driver);
+    });
+    EXPECT_EQ(result.status, c.status);
+    if (c.reportLine.empty()) {
+      EXPECT_EQ(result.err, "");
+      continue;
+    }
+    std::string line = c.reportLine;
+    if (line.find('@') != std::string::npos) line.replace(line.find('@'), 1, dir_);
+    auto report = lines(result.err);
+    ASSERT_GE(report.size(), 3u);
+    EXPECT_EQ(report[0], std::string("beamcorr: ") + std::strerror(EPIPE));
+    EXPECT_EQ(report[1], line);
+  }
+}
+
 struct Ended {
   int status;
 };

@@ -3,7 +3,9 @@
 // statements of the rules:
 //   - preparation: the first 256 characters of the 512-character field,
 //     leading blanks dropped, trailing blanks and NULs dropped, cut at an
-//     embedded NUL; never longer than 256, never holding a NUL;
+//     embedded NUL; never longer than 256, never holding a NUL; a field
+//     with anything but blanks and NULs behind its first 256 characters is
+//     too long, and connecting refuses it with 43;
 //   - reserved names: the base before the last "." compared without regard
 //     to case with the table below; CON and NUL stay reserved with any
 //     extension, the others only without one (an empty extension, "ERR.", is
@@ -51,6 +53,12 @@ std::string plainPrepare(std::string_view field) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   if (const auto nul = s.find('\0'); nul != std::string::npos) s.resize(nul);
   return s;
+}
+
+bool plainTooLong(std::string_view field) {
+  for (std::size_t i = 256; i < field.size(); ++i)
+    if (field[i] != ' ' && field[i] != '\0') return true;
+  return false;
 }
 
 struct Expected {
@@ -141,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string field = typed;
   field.resize(512, (mode & 8u) ? '\0' : ' ');
 
-  const std::string prepared = textio::detail::prepareName(field);
+  const textio::detail::PreparedName preparedName = textio::detail::prepareName(field);
+  const std::string& prepared = preparedName.name;
+  require(preparedName.tooLong == plainTooLong(field), "too long a name not told");
   require(prepared.size() <= 256, "prepared name longer than 256");
   require(prepared.find('\0') == std::string::npos, "prepared name holds a NUL");
   require(prepared == plainPrepare(field), "prepared name differs");
@@ -179,7 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(back);
 
   require(shown.size() <= 256, "channel name longer than 256");
-  if (prepared.empty()) {
+  if (preparedName.tooLong) {
+    require(status == 43 && shown == prepared, "too long a name connects");
+  } else if (prepared.empty()) {
     require(status == 29, "an empty name connects");
   } else if (expected.kind != Reserved::none) {
     require(status == 0 && shown == expected.shown, "reserved name connected differently");

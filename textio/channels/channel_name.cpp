@@ -2,6 +2,7 @@
 // channel_name.cpp - implements detail/channel_name.h: name preparation, reserved names, lexical absolute names.
 #include "textio/channels/detail/channel_name.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace beamcorr::textio::detail {
@@ -30,14 +31,16 @@ constexpr ReservedEntry kReserved[] = {
 
 }  // namespace
 
-std::string prepareName(std::string_view field) {
+PreparedName prepareName(std::string_view field) {
+  const std::string_view beyond = field.substr(std::min(field.size(), kNameLimit));
+  const bool tooLong = beyond.find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos;
   std::string_view name = field.substr(0, kNameLimit);
   std::size_t first = name.find_first_not_of(' ');
   name = first == std::string_view::npos ? std::string_view{} : name.substr(first);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
   std::size_t nul = name.find('\0');
   if (nul != std::string_view::npos) name = name.substr(0, nul);
-  return std::string(name);
+  return {std::string(name), tooLong};
 }
 
 ReservedName classifyName(std::string_view name) {

@@ -57,8 +57,9 @@ struct Channel {
   bool canRead = false;
   bool canWrite = false;
   bool standardInput = false;  // reads standard input
-  // Standard input given to this channel alone (connectStandardStream): read
-  // in blocks to its end, nothing kept for a later reader.
+  // A standard stream given to this channel alone (connectStandardStream):
+  // standard input is read in blocks to its end, nothing kept for a later
+  // reader.
   bool wholeStream = false;
   Kind readKind = Kind::other;
   bool truncatePending = false;
@@ -73,7 +74,7 @@ struct Channel {
   // Read-ahead: bytes [begin, end) wait; [begin, scanned) hold no LF.
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0, begin = 0, end = 0, scanned = 0;
-  // Where reading stands: records delivered (a lone Ctrl-Z included), how the
+  // Where reading stands: records delivered (a lone Ctrl-Z not counted), how the
   // last read ended and, after a record or an unfinished line, its bytes
   // [recordStart, recordStop) in the buffer.
   std::int64_t lines = 0;
@@ -93,11 +94,17 @@ struct Table {
   std::array<Channel, kChannelCount> channels;
 };
 
-// Never destroyed: the interrupt thread may still use it while the process exits.
-[[gnu::always_inline]] inline Table& table() {
-  static Table& t = *new Table;
-  return t;
-}
+// Never destroyed: the interrupt thread may still use it while the process
+// exits. Initialised before main (at compile time where the compiler can),
+// so a use needs no test for a first use.
+union TableStorage {
+  Table table;
+  constexpr TableStorage() : table() {}
+  ~TableStorage() {}
+};
+TableStorage tableStorage;
+
+Table& table() { return tableStorage.table; }
 
 Channel* slot(int number) {
   if (number < 0 || number >= kChannelCount) return nullptr;
@@ -315,14 +322,15 @@ void returnWaitingBytes(Channel& c) {
     while (stop > start && data[stop - 1] == '\r') --stop;
   }
   if (c.standardInput) returnWaitingBytes(c);
-  ++c.lines;
   c.recordStart = start;
   c.recordStop = stop;
+  // A lone Ctrl-Z ends the file: it is consumed but is not one of its lines.
   if (stop - start == 1 && data[start] == '\x1a') {
     c.last = Last::endOfFile;
     record = {};
     return kEndOfFile;
   }
+  ++c.lines;
   c.last = Last::record;
   record = std::string_view(data + start, stop - start);
   return 0;
@@ -346,11 +354,13 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
   if (slotted == nullptr) return kOpenFailure;
   Channel& c = *slotted;
 
-  std::string prepared = detail::prepareName(nameField);
-  c.name = prepared;
-  if (prepared.empty()) return kFileNotFound;
+  const detail::PreparedName prepared = detail::prepareName(nameField);
+  const std::string& name = prepared.name;
+  c.name = name;
+  if (prepared.tooLong) return kFileNameError;
+  if (name.empty()) return kFileNotFound;
 
-  detail::ReservedName reserved = detail::classifyName(prepared);
+  detail::ReservedName reserved = detail::classifyName(name);
   if (reserved.kind != Reserved::none) c.name = reserved.shownAs;
   if (reserved.kind == Reserved::nullDevice) return openByName(channel, c, "/dev/null", openStatus, lock);
   if (reserved.kind != Reserved::none) {
@@ -359,8 +369,8 @@ int connect(int channel, std::string_view nameField, OpenStatus openStatus) {
   }
 
   std::string directory;
-  if (prepared.front() == '/' || currentDirectory(directory)) {
-    std::string absolute = detail::absoluteName(directory, prepared);
+  if (name.front() == '/' || currentDirectory(directory)) {
+    std::string absolute = detail::absoluteName(directory, name);
     if (absolute.size() <= detail::kNameLimit) c.name = std::move(absolute);
   }
   return openByName(channel, c, c.name, openStatus, lock);
@@ -473,7 +483,7 @@ namespace {
 
 // The checks every record write starts with, under the table lock: 0 with
 // the channel, or the failure.
-[[gnu::always_inline]] inline int channelForWrite(int channel, Channel*& writable) {
+int channelForWrite(int channel, Channel*& writable) {
   Channel* slotted = slot(channel);
   if (slotted == nullptr) return kWriteError;
   Channel& c = *slotted;
@@ -489,7 +499,7 @@ namespace {
 
 // Hands one record and its CR LF to the platform, and cuts the file behind
 // the first record written to it.
-[[gnu::always_inline]] inline int handOver(Channel& c, const char* bytes, std::size_t total) {
+int handOver(Channel& c, const char* bytes, std::size_t total) {
   for (std::size_t done = 0; done < total;) {
     ssize_t put = os().write(c.writeFd, bytes + done, std::min(kWritePiece, total - done));
     if (put < 0 && errno == EINTR) continue;
@@ -527,13 +537,15 @@ int writeRecord(int channel, std::string_view record) {
   return handOver(*c, bytes, total);
 }
 
-int writeRecordInPlace(int channel, char* line, std::size_t length) {
+int writeRecordInPlace(int channel, std::span<char> room, std::size_t length) {
+  if (length > room.size() || room.size() - length < kLineEndRoom)
+    return writeRecord(channel, std::string_view(room.data(), std::min(length, room.size())));
   std::lock_guard lock(table().mutex);
   Channel* c = nullptr;
   if (const int failure = channelForWrite(channel, c); failure != 0) return failure;
-  line[length] = '\r';
-  line[length + 1] = '\n';
-  return handOver(*c, line, length + 2);
+  room[length] = '\r';
+  room[length + 1] = '\n';
+  return handOver(*c, room.data(), length + kLineEndRoom);
 }
 
 CloseResult closeAll() {
@@ -566,7 +578,7 @@ int connectStandardStream(int channel) {
   const bool output = channel == kOutputChannel;
   c.name = output ? "CONOUT$" : "CONIN$";
   bindStream(c, output ? Reserved::standardOutput : Reserved::standardInput);
-  c.wholeStream = !output;
+  c.wholeStream = true;
   return 0;
 }
 
@@ -592,6 +604,11 @@ int channelPlatformError(int channel) {
 bool channelReadsStandardInput(int channel) {
   const Channel* c = slot(channel);
   return c != nullptr && c->standardInput;
+}
+
+bool channelIsGivenStream(int channel) {
+  const Channel* c = slot(channel);
+  return c != nullptr && c->wholeStream;
 }
 
 void resetChannels() {

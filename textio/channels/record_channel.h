@@ -18,6 +18,9 @@
 //   Connects a channel (1, 2 or 3 in this system) to the file named by the
 //   first 256 characters of nameField (a 512-character field): leading blanks
 //   dropped, trailing blanks and NULs dropped, an embedded NUL ending the name.
+//   A field with anything but blanks and NULs behind its first 256 characters
+//   is refused with 43 before anything is opened or created (the channel is
+//   named by the first 256, prepared as above).
 //   Reserved names, compared without regard to case: CON and USER bind the
 //   console pair (reads from standard input, writes to standard output),
 //   CONIN$ standard input, CONOUT$ standard output, ERR standard error, NUL
@@ -36,11 +39,12 @@
 //   or a character device other than the null device and the terminals is
 //   opened one way: read only for channels 1 and 2, write only for channel 3,
 //   never cut. Opening a FIFO waits, as named pipes do, until its other end
-//   is opened. Returns 0, 9 (access denied also
-//   for reading, or a directory), 29 (missing folder, empty name), 30 (other
-//   refusals; errno kept unless too many files are open), 42 (no such
-//   device) or 43 (name too long); on failure the channel stays unbound but
-//   keeps the attempted name. Connecting a bound channel closes it first.
+//   is opened. Returns 0, 9 (access denied also for reading, or a
+//   directory), 29 (missing folder, empty name), 30 (other refusals; errno
+//   kept unless too many files are open), 42 (no such device) or 43 (name
+//   too long, here or for the platform); on failure the channel stays
+//   unbound but keeps the attempted name. Connecting a bound channel closes
+//   it first.
 //
 // readRecord(channel, mode, record)
 //   Delivers the next record as a view into the channel's read-ahead buffer,
@@ -70,11 +74,13 @@
 //   closeAll waits for the record in progress, further records are refused
 //   with 38 and nothing written.
 //
-// writeRecordInPlace(channel, line, length)
-//   writeRecord for a record of `length` bytes built in the caller's buffer
-//   `line`, which has room for two bytes more: CR LF are put there and the
-//   bytes go to the platform from that buffer, with no copy. The same
-//   outcomes, save 66.
+// writeRecordInPlace(channel, room, length)
+//   writeRecord for a record of `length` bytes built at the start of the
+//   caller's `room`: when `room` holds kLineEndRoom bytes behind the record,
+//   CR LF are put there and the bytes go to the platform from `room`, with no
+//   copy; otherwise the record is written as writeRecord writes it. Nothing
+//   of `room` beyond those bytes is touched. The same outcomes as
+//   writeRecord.
 //
 // closeAll()
 //   Closes every bound channel once (standard streams stay open; standard
@@ -92,11 +98,12 @@
 //
 // channelReadPosition(channel)
 //   Where the reading of a channel stands, for the location line of a fatal
-//   report: `line` records delivered so far (a lone Ctrl-Z counts as one),
-//   and how the last read ended: a record (its bytes in `text`, valid until
-//   the next read of the channel), end of file, a platform failure (39), or
-//   a line that did not fit in memory (98; `text` its bytes so far). Reads
-//   that handle their outcome are counted the same way.
+//   report: `line` records delivered so far (a lone Ctrl-Z, which ends the
+//   file, is not one), and how the last read ended: a record (its bytes in
+//   `text`, valid until the next read of the channel), end of file, a
+//   platform failure (39), or a line that did not fit in memory (98; `text`
+//   its bytes so far). Reads that handle their outcome are counted the same
+//   way.
 //
 // Channels 5 and 6 are bound by their first read or write and named "CONIN$"
 // and "CONOUT$". Every operating-system call goes through the seam of
@@ -105,6 +112,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace beamcorr::textio {
@@ -116,6 +124,8 @@ inline constexpr int kConsoleInput = 5;
 inline constexpr int kConsoleOutput = 6;
 // Channel number under which reads from a character variable in memory are reported.
 inline constexpr int kInternalChannel = -5;
+// The bytes a record written in place needs behind it: its CR LF.
+inline constexpr std::size_t kLineEndRoom = 2;
 
 // How a read treats the CRs before the LF (see readRecord).
 enum class RecordMode : std::uint8_t { fixedField, freeFormat };
@@ -139,7 +149,7 @@ int connect(int channel, std::string_view nameField, OpenStatus status = OpenSta
 int connectStandardStream(int channel);
 int readRecord(int channel, RecordMode mode, std::string_view& record);
 int writeRecord(int channel, std::string_view record);
-int writeRecordInPlace(int channel, char* line, std::size_t length);
+int writeRecordInPlace(int channel, std::span<char> room, std::size_t length);
 CloseResult closeAll();
 
 // The channel's name as shown in messages ("" for a channel never named).
@@ -149,6 +159,8 @@ int channelPlatformError(int channel);
 ReadPosition channelReadPosition(int channel);
 // Whether the channel reads the process's standard input (channel 5, CON, CONIN$).
 bool channelReadsStandardInput(int channel);
+// Whether connectStandardStream bound the channel.
+bool channelIsGivenStream(int channel);
 
 // Forgets every channel after closing their files without reporting; for tests
 // that exercise several runs in one process.

@@ -43,7 +43,8 @@ void reportInternalReadsAsLinesOf(int channel) { internalSource = channel; }
 
 namespace detail {
 
-void appendLocationLine(ReportText& report, int message, int channel, std::string_view fileName) {
+void appendLocationLine(ReportText& report, int message, int channel, std::string_view fileName,
+                        std::string_view parsed) {
   int source = channel;
   if (channel == kInternalChannel) {
     source = internalSource;
@@ -55,9 +56,10 @@ void appendLocationLine(ReportText& report, int message, int channel, std::strin
   const ReadPosition position = channelReadPosition(source);
   using Last = ReadPosition::Last;
   if (position.last == Last::none) return;
-  // The internal file holds the line last delivered; it is never read after
-  // a failed read of its channel.
+  // The internal file holds the line last delivered, as far as its buffer
+  // took it; it is never read after a failed read of its channel.
   if (channel == kInternalChannel && position.last != Last::record) return;
+  const std::string_view text = channel == kInternalChannel ? parsed : position.text;
   const bool delivered = position.last == Last::record;
   report.append("beamcorr: ");
   report.append(fileName);
@@ -72,7 +74,7 @@ void appendLocationLine(ReportText& report, int message, int channel, std::strin
       report.append("(read failed)");
       break;
     default:
-      appendLineText(report, position.text);
+      appendLineText(report, text);
       break;
   }
   report.append("\n");

@@ -11,7 +11,9 @@
 // line's number in the file counting from 1 (the records as the record layer
 // delivers them), TEXT the line with trailing blanks removed, at most its
 // first 80 characters, each byte below 0x20 and 0x7F shown as '?', or
-// "(blank line)" when nothing is left. After end of file on the channel
+// "(blank line)" when nothing is left; for a read of unit -5 the line is the
+// text that read parsed (the line buffer, which may hold less than the whole
+// line). After end of file on the channel
 // itself N is one more than the file's lines and TEXT "(end of file)"; after
 // a failed platform read TEXT is "(read failed)"; a line that did not fit in
 // memory shows its first characters. Console reads get no location line.

@@ -51,6 +51,8 @@ constexpr ConsoleEvent kEvents[] = {
     {SIGHUP, "window-CLOSE", 2},
 };
 constexpr const ConsoleEvent& kWindowClose = kEvents[2];
+// The status of a filter whose reader went away (128 + SIGPIPE).
+constexpr int kReaderGoneStatus = 128 + SIGPIPE;
 
 std::atomic<ExitHook> exitHook{nullptr};
 std::atomic<bool> runFinished{false};
@@ -112,10 +114,10 @@ bool memoryExhausted(int message) {
   return message == kNoMemory || message == kRecordOverflow || message == kNoBufferMemory;
 }
 
-void writeReport(int message, int channel, std::string_view word) {
+void writeReport(int message, int channel, std::string_view word, std::string_view parsed = {}) {
   ReportText& report = reportSpace;
   report.clear();
-  detail::appendLocationLine(report, message, channel, word);
+  detail::appendLocationLine(report, message, channel, word, parsed);
   int error = keepsPlatformError(message) ? channelPlatformError(channel) : 0;
   if (error != 0) {
     char text[256];
@@ -146,6 +148,13 @@ bool terminalWentAway(int message, int channel) {
   if (!inputIsTerminal || !channelReadsStandardInput(channel)) return false;
   if (message == kReadError) return channelPlatformError(channel) == EIO;
   return message == kEndOfFile && platform::current().isatty(STDIN_FILENO) != 1;
+}
+
+// The output given as "-" is a pipe whose reader has gone: a filter ends
+// quietly then, as one killed by SIGPIPE would. A named output file, or the
+// console channel, still reports the failed write.
+bool readerWentAway(int message, int channel) {
+  return message == kWriteError && channelPlatformError(channel) == EPIPE && channelIsGivenStream(channel);
 }
 
 void handleConsoleEvents() {
@@ -254,14 +263,17 @@ void enterComputeMode() {
   // thread-safe mode needs nothing more here.
 }
 
-void fatalIoError(int message, int channel, std::string_view fileName) {
+void fatalIoError(int message, int channel, std::string_view fileName, std::string_view parsed) {
   std::unique_lock lock(ending);
   int status = message;
   if (terminalWentAway(message, channel)) {
     reportEvent(kWindowClose);
     status = kWindowClose.exitStatus;
+  } else if (readerWentAway(message, channel)) {
+    closeAll();
+    status = kReaderGoneStatus;
   } else {
-    writeReport(message, channel, fileName);
+    writeReport(message, channel, fileName, parsed);
     closeAll();
   }
   // A hook that throws releases the lock on its way out; otherwise the lock

@@ -18,7 +18,10 @@
 //   [for 30, 38, 39 with a kept errno]  beamcorr: <platform text of errno>
 //   beamcorr: severe (N): <message text, %d = channel, %s = fileName>
 //   <stack trace block>
-// then closes every channel and ends the process with exit status N.
+// then closes every channel and ends the process with exit status N. A write
+// failure (38) with EPIPE on an output given as "-" (connectStandardStream)
+// is a reader that went away: no report, the channels closed, status 141, as
+// for a filter ended by SIGPIPE.
 // fatalChannelError(message, channel) is the same with the channel's own name
 // (channelName) and kept error code.
 //
@@ -61,7 +64,9 @@ using Driver = void (*)();
 int runProgram(Driver driver);
 void enterComputeMode();
 
-[[noreturn]] void fatalIoError(int message, int channel, std::string_view fileName);
+// For a read of unit -5, `parsed` is the text the read was given (the
+// location line shows it).
+[[noreturn]] void fatalIoError(int message, int channel, std::string_view fileName, std::string_view parsed = {});
 [[noreturn]] void fatalChannelError(int message, int channel);
 
 // Test seam: replaces the process exit after a fatal report (the report is

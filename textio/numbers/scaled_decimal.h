@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/hints/compiler_hints.h"
 #include "textio/numbers/field_digits.h"
 
 namespace beamcorr::textio::detail {
@@ -90,7 +91,7 @@ class ScaledDecimal {
 
 // The exact path of roundScaled, for what the lanes do not cover: the
 // digits of ExactDecimal in `buffer` (kMaxRoundedDigits).
-[[gnu::noinline, gnu::cold]] ScaledDecimal roundScaledExactly(std::uint32_t bits, int places, char* buffer);
+BEAMCORR_COLD ScaledDecimal roundScaledExactly(std::uint32_t bits, int places, char* buffer);
 
 // The lanes: round(|x| * 10^places) in `n` when one of them covers the case
 // and the result fits 64 bits; false otherwise.
@@ -145,9 +146,8 @@ inline bool roundScaledInteger(std::uint32_t bits, int places, std::uint64_t& n)
 // twice, once for the lanes' integer and once for the exact path's digits,
 // so that the layout code in it knows which of the two it holds.
 template <class Use>
-[[gnu::always_inline]] inline decltype(auto) roundScaled(std::uint32_t bits, int places, char* buffer, Use&& use) {
-  if (std::uint64_t n; __builtin_expect(roundScaledInteger(bits, places, n), true))
-    return use(ScaledDecimal::ofInteger(n));
+inline decltype(auto) roundScaled(std::uint32_t bits, int places, char* buffer, Use&& use) {
+  if (std::uint64_t n; BEAMCORR_LIKELY(roundScaledInteger(bits, places, n))) return use(ScaledDecimal::ofInteger(n));
   return use(roundScaledExactly(bits, places, buffer));
 }
 

@@ -14,6 +14,7 @@
 
 #include "textio/channels/record_channel.h"
 #include "textio/frame/run_control.h"
+#include "textio/hints/compiler_hints.h"
 #include "textio/statements/detail/real_layout.h"
 
 namespace beamcorr::textio {
@@ -118,9 +119,8 @@ int takeFields(std::string_view record, FieldFormat format, std::span<const Inpu
   return failure;
 }
 
-// The walk over the whole list; kept apart so that the single copy below
-// does not pay for its set-up.
-[[gnu::noinline]] int takeListed(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
+// The walk over the whole list.
+int takeListed(std::string_view record, FieldFormat format, std::span<const InputItem> items) {
   // Only an integer field can fail; a list without one needs no checking walk.
   const bool canFail =
       std::any_of(format.begin(), format.end(), [](const FieldEdit& edit) { return edit.kind == Kind::integer; });
@@ -240,7 +240,7 @@ void buildEntry(std::span<const OutputItem> items, char* out) {
 // of the record. With fewer items the record ends early, as the general
 // walk builds it.
 template <const auto& Format>
-[[gnu::flatten]] std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
+BEAMCORR_FLATTEN std::size_t buildKnownRecord(std::span<const OutputItem> items, char* out) {
   constexpr KnownLayout<Format> kLayout;
   if (items.size() < kLayout.fields) return buildRecord(Format, items, out, SIZE_MAX);
   [&]<std::size_t... E>(std::index_sequence<E...>) { (buildEntry<Format, Format.size() - 1 - E>(items, out), ...); }
@@ -250,10 +250,10 @@ template <const auto& Format>
 
 constexpr std::size_t kRowLength = KnownLayout<formats::kRowEdits>().length;
 
-// Hands the record of `length` bytes built in `line` (room for two more) to
-// the channel; a failure is fatal.
-void writeBuilt(int channel, char* line, std::size_t length) {
-  if (const int failure = writeRecordInPlace(channel, line, length); failure != 0) fatalChannelError(failure, channel);
+// Hands the record of `length` bytes built at the start of `room` to the
+// channel; a failure is fatal.
+void writeBuilt(int channel, std::span<char> room, std::size_t length) {
+  if (const int failure = writeRecordInPlace(channel, room, length); failure != 0) fatalChannelError(failure, channel);
 }
 
 }  // namespace
@@ -269,23 +269,24 @@ void formatRecord(formats::Row, std::span<const OutputItem> items, char* out) {
 }
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
-  char local[1024 + 2];  // every record of the system fits here, with its CR LF
-  const std::size_t room = sizeof local - 2;
+  char local[1024 + kLineEndRoom];  // every record of the system fits here, with its CR LF
+  const std::size_t room = sizeof local - kLineEndRoom;
   const std::size_t length = buildRecord(format, items, local, room);
   if (length <= room) return writeBuilt(channel, local, length);
   std::string large;
   try {
-    large.resize(length + 2);
+    large.resize(length + kLineEndRoom);
   } catch (const std::bad_alloc&) {
     fatalChannelError(kRecordOverflow, channel);
   }
   buildRecord(format, items, large.data(), length);
-  writeBuilt(channel, large.data(), length);
+  writeBuilt(channel, large, length);
 }
 
 void writeFixed(int channel, formats::Row, std::span<const OutputItem> items) {
-  char line[kFieldSlack + kRowLength + 2];  // room in front of the fields, and for CR LF
-  writeBuilt(channel, line + kFieldSlack, buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack));
+  char line[kFieldSlack + kRowLength + kLineEndRoom];  // room in front of the fields, and for CR LF
+  writeBuilt(channel, std::span(line).subspan(kFieldSlack),
+             buildKnownRecord<formats::kRowEdits>(items, line + kFieldSlack));
 }
 
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,
@@ -313,7 +314,7 @@ std::string_view readFixedLine(int channel, std::size_t width) {
 
 int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items) {
   if (const int failure = takeRecord(buffer, format, items); failure != 0)
-    fatalIoError(failure, kInternalChannel, kInternalFileName);
+    fatalIoError(failure, kInternalChannel, kInternalFileName, buffer);
   return 0;
 }
 

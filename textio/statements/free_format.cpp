@@ -16,14 +16,15 @@ namespace {
 
 constexpr std::string_view kInternalReadName = "Internal List-Directed Read";
 
-int outcome(int error, bool handlesErrors, bool handlesEndOfFile, int channel) {
+// `record` is what a read of unit -5 parsed, for the report's location line.
+int outcome(int error, bool handlesErrors, bool handlesEndOfFile, int channel, std::string_view record = {}) {
   if (error == 0) return 0;
   if (error == kEndOfFile) {
     if (handlesEndOfFile) return -1;
   } else if (handlesErrors) {
     return error;
   }
-  if (channel == kInternalChannel) fatalIoError(error, kInternalChannel, kInternalReadName);
+  if (channel == kInternalChannel) fatalIoError(error, kInternalChannel, kInternalReadName, record);
   fatalChannelError(error, channel);
 }
 
@@ -39,7 +40,7 @@ int readFree(int channel, std::span<const FreeItem> items, bool handlesErrors, b
 int readFreeFromMemory(std::string_view record, std::span<const FreeItem> items, bool handlesErrors,
                        bool handlesEndOfFile) {
   const int error = detail::Reader(record).run(items);
-  return outcome(error, handlesErrors, handlesEndOfFile, kInternalChannel);
+  return outcome(error, handlesErrors, handlesEndOfFile, kInternalChannel, record);
 }
 
 void writeFree(int channel, std::string_view value) {

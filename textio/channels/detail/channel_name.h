@@ -3,7 +3,10 @@
 //
 // prepareName: the first 256 bytes of the field, leading blanks dropped,
 // trailing blanks and NULs dropped, and the rest cut at an embedded NUL (the
-// name is handed to the operating system as a C string).
+// name is handed to the operating system as a C string). A field holding
+// anything but blanks and NULs behind its first 256 bytes names more than a
+// channel can hold: tooLong is set, and connect refuses the name with 43
+// rather than open a file under a shortened name.
 //
 // classifyName: whether a prepared name is one of the reserved console or
 // device names. The base is the part before the last "."; it is compared
@@ -32,7 +35,12 @@ struct ReservedName {
 
 inline constexpr std::size_t kNameLimit = 256;
 
-std::string prepareName(std::string_view field);
+struct PreparedName {
+  std::string name;
+  bool tooLong = false;  // characters other than blanks and NULs stand behind the first kNameLimit
+};
+
+PreparedName prepareName(std::string_view field);
 ReservedName classifyName(std::string_view name);
 std::string absoluteName(std::string_view directory, std::string_view name);
 

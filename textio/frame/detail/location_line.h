@@ -3,7 +3,8 @@
 //
 // appendLocationLine adds "beamcorr: NAME:N: TEXT" and LF to the report when
 // the failure (message, channel, the report's file name) is a read that has
-// one, and nothing otherwise. It does not allocate.
+// one, and nothing otherwise; for a read of unit -5, `parsed` is the text
+// that read was given. It does not allocate.
 #pragma once
 
 #include <string_view>
@@ -12,6 +13,7 @@
 
 namespace beamcorr::textio::detail {
 
-void appendLocationLine(ReportText& report, int message, int channel, std::string_view fileName);
+void appendLocationLine(ReportText& report, int message, int channel, std::string_view fileName,
+                        std::string_view parsed);
 
 }  // namespace beamcorr::textio::detail

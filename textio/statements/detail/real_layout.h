@@ -44,7 +44,7 @@ inline constexpr std::uint32_t kSignBit = 0x80000000u;
 inline constexpr std::uint32_t kExponentMask = 0x7f800000u;
 
 // NaN and the infinities, right-justified in width columns (real_edit.cpp).
-[[gnu::cold]] void writeSpecialValue(std::uint32_t bits, int width, char* out);
+void writeSpecialValue(std::uint32_t bits, int width, char* out);
 
 inline void fillAsterisks(char* out, int width) {
   if (width > 0) std::memset(out, '*', static_cast<std::size_t>(width));

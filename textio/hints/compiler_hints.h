@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// compiler_hints.h - the compiler hints the program uses, one macro per kind.
+//
+// A hint is a claim about speed, so each kind is named here once, with the
+// uses it has and what each buys: the change of the whole-run count when the
+// hint is taken away, measured with bench/callgrind_run.sh (instructions per
+// record at 100000 records x 100000 beam entries, the default workload;
+// deterministic). A hint stays only where the count shows it pays; a hint
+// that buys about nothing is dropped, not kept in reserve. When code under a
+// hint changes, measure it again and update its line here.
+//
+// Measured on the program of 2026-12-14 (3,357 instructions per record):
+//
+// BEAMCORR_FLATTEN (gnu::flatten): inline every call in the function's body.
+//   buildKnownRecord (fixed_field.cpp), the row of known fields:
+//   1,878 -> 1,217 per record for the row's fields (-661, 20 % of the run).
+//
+// BEAMCORR_ALWAYS_INLINE (gnu::always_inline): inline into every caller.
+//   The free-format scan (scanNumber, digitRun, digitBound; number_token.h):
+//   -22 per record (-9 for the values of a block line, -13 a beam entry).
+//   Dropped, as buying nothing or less: the record write's checks and
+//   hand-over (channelForWrite, handOver: 0), the channel table and the
+//   delivery of a read record (table, deliver: they cost 10 per record), the
+//   rounding's entry (roundScaled: 0), the conversion of a scanned value
+//   (convertFast: it costs 3), the reader's inner loops (plainElements,
+//   plainItems: -2).
+//
+// BEAMCORR_NOINLINE (gnu::noinline): never inline.
+//   readFromPlatform (record_channel.cpp), the read that refills a
+//   channel's buffer: -4 per record (readRecord stays small).
+//   Dropped: takeListed (fixed_field.cpp: 0).
+//
+// BEAMCORR_COLD (gnu::cold): rarely called: its calls are taken as unlikely
+//   and it is compiled for size.
+//   roundScaledExactly (scaled_decimal.h), the exact path of the rounding:
+//   -12 per record for the row's fields.
+//   Dropped: writeSpecialValue (real_edit.cpp: -1).
+//
+// BEAMCORR_LIKELY(condition) (__builtin_expect): the condition is usually
+//   true. The rounding's integer lanes in roundScaled (scaled_decimal.h):
+//   -9 per record for the row's fields.
+#pragma once
+
+#define BEAMCORR_FLATTEN [[gnu::flatten]]
+#define BEAMCORR_ALWAYS_INLINE [[gnu::always_inline]]
+#define BEAMCORR_NOINLINE [[gnu::noinline]]
+#define BEAMCORR_COLD [[gnu::cold]]
+#define BEAMCORR_LIKELY(condition) __builtin_expect(static_cast<bool>(condition), true)
