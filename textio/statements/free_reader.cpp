@@ -7,6 +7,7 @@
 
 #include <type_traits>
 
+#include "textio/hints/compiler_hints.h"
 #include "textio/messages/io_messages.h"
 #include "textio/statements/detail/free_format_number.h"
 
@@ -37,7 +38,7 @@ int convertExactly(const NumberToken& token, const char* text, float& item) {
 // record, or kNotPlain with `done` the element it stopped at and `p` on the
 // end of an in-memory record or on the value scanned into `other`.
 template <Guard guard, typename Element>
-[[gnu::always_inline]] inline int Reader::plainElements(const char*& p, Element* const first, std::size_t count,
+BEAMCORR_ALWAYS_INLINE inline int Reader::plainElements(const char*& p, Element* const first, std::size_t count,
                                                         std::size_t& done, NumberToken& other) {
   Element* element = first + done;
   Element* const last = first + count;
@@ -95,7 +96,7 @@ template <Guard guard, typename Element>
 // item is served, the error of a conversion, or kNotPlain where an element
 // needs more than the common path (or at a character item).
 template <Guard guard>
-[[gnu::always_inline]] inline int Reader::plainItems(const char*& p, const FreeItem*& item, const FreeItem* const end,
+BEAMCORR_ALWAYS_INLINE inline int Reader::plainItems(const char*& p, const FreeItem*& item, const FreeItem* const end,
                                                      std::size_t& done, NumberToken& other) {
   for (; item != end; ++item, done = 0) {
     int stop = kNotPlain;

@@ -40,6 +40,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/hints/compiler_hints.h"
+
 namespace beamcorr::textio::detail {
 
 struct NumberToken {
@@ -88,7 +90,7 @@ inline bool isExponentLetter(char c) { return folded(c) == 'e' || folded(c) == '
 // The digit value of the character that stopped the loop is left in
 // `stopped` (when one did).
 template <bool Unbounded = false>
-[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value,
+BEAMCORR_ALWAYS_INLINE inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value,
                                                    unsigned& stopped) {
   for (; Unbounded || p != stop; ++p) {
     const unsigned digit = digitValue(*p);
@@ -99,13 +101,13 @@ template <bool Unbounded = false>
   return p;
 }
 template <bool Unbounded = false>
-[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value) {
+BEAMCORR_ALWAYS_INLINE inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value) {
   unsigned stopped = 0;
   return digitRun<Unbounded>(p, stop, value, stopped);
 }
 
 // p + room, or end when that is nearer: where a run of digits may stop.
-[[gnu::always_inline]] inline const char* digitBound(const char* p, const char* end, std::ptrdiff_t room) {
+BEAMCORR_ALWAYS_INLINE inline const char* digitBound(const char* p, const char* end, std::ptrdiff_t room) {
   return end - p > room ? p + room : end;
 }
 
@@ -142,7 +144,7 @@ NumberToken continueNumber(const char* begin, const char* end, const char* p, co
 // continueNumber into `other`, and false is returned. `guard` says what the
 // scan may rely on (Guard above).
 template <Guard guard = Guard::none, typename Common>
-[[gnu::always_inline]] inline bool scanNumber(const char* const begin, const char* const end, Common&& common,
+BEAMCORR_ALWAYS_INLINE inline bool scanNumber(const char* const begin, const char* const end, Common&& common,
                                               NumberToken& other) {
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
