@@ -165,7 +165,8 @@ BEAMCORR_ALWAYS_INLINE inline bool scanNumber(const char* const begin, const cha
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
   const std::ptrdiff_t count = (integerEnd - digits) + fraction;
   // No digit at all wraps count - 1 around, so one test keeps 1 to kCommonDigits.
-  if (((kGuarded || p != end) && !endsCommon(*p)) ||
+  // A space, the usual end, is told by the digit value the loop holds.
+  if (((kGuarded || p != end) && (kGuarded ? stop : digitValue(*p)) != digitValue(' ') && !endsCommon(*p)) ||
       static_cast<std::size_t>(count - 1) >= static_cast<std::size_t>(kCommonDigits)) {
     other = continueNumber(begin, end, p, integerEnd, point, significand, count <= kExactDigits);
     return false;
