@@ -16,14 +16,17 @@
 //   1,878 -> 1,217 per record for the row's fields (-661, 20 % of the run).
 //
 // BEAMCORR_ALWAYS_INLINE (gnu::always_inline): inline into every caller.
+//   Measured again on the reader whose inner loop takes blanks, tabs, commas
+//   and continued records (3,397 per record):
 //   The free-format scan (scanNumber, digitRun, digitBound; number_token.h):
-//   -22 per record (-9 for the values of a block line, -13 a beam entry).
+//   -64 per record (-66 for the values of a block line, +2 a beam entry).
+//   The reader's inner loops (plainElements, plainItems; free_reader.cpp):
+//   -104 per record (-70 for the values of a block line, -34 a beam entry).
 //   Dropped, as buying nothing or less: the record write's checks and
 //   hand-over (channelForWrite, handOver: 0), the channel table and the
 //   delivery of a read record (table, deliver: they cost 10 per record), the
 //   rounding's entry (roundScaled: 0), the conversion of a scanned value
-//   (convertFast: it costs 3), the reader's inner loops (plainElements,
-//   plainItems: -2).
+//   (convertFast: it costs 3, and 12 on the reader above).
 //
 // BEAMCORR_NOINLINE (gnu::noinline): never inline.
 //   readFromPlatform (record_channel.cpp), the read that refills a
