@@ -18,16 +18,19 @@
 //   run).
 //
 // BEAMCORR_ALWAYS_INLINE (gnu::always_inline): inline into every caller.
+//   Measured again on the reader whose inner loop takes blanks, tabs, commas
+//   and continued records (3,397 per record):
 //   The free-format scan (scanNumber, digitRun, digitBound; number_token.h):
-//   -22 per record (-9 for the values of a block line, -13 a beam entry;
-//   measured before the rework).
+//   -64 per record (-66 for the values of a block line, +2 a beam entry).
+//   The reader's inner loops (plainElements, plainItems; free_reader.cpp):
+//   -104 per record (-70 for the values of a block line, -34 a beam entry).
 //   Dropped, as buying nothing or less: the record write's checks and
 //   hand-over (channelForWrite, handOver: 0 while the channel table was
 //   forced inline too; the table is a static object now, which needs no
 //   hint), the channel table and the delivery of a read record (table,
 //   deliver: they cost 10 per record), the rounding's entry (roundScaled: 0),
-//   the conversion of a scanned value (convertFast: it costs 3), the
-//   reader's inner loops (plainElements, plainItems: -2).
+//   the conversion of a scanned value (convertFast: it costs 3, and 12 on the
+//   reader above).
 //
 // BEAMCORR_NOINLINE (gnu::noinline): never inline.
 //   fill (channel_read.cpp), the read that refills a channel's buffer:

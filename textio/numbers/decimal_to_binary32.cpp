@@ -11,15 +11,13 @@
 // the same side of every halfway point. Numbers far outside the range are
 // settled before the copy so that the exponent stays small.
 //
-// Fast path for binary32: fastBinary32 (defined in the header), tried first
-// for a value of at most 19 significant digits.
+// The callers try fastBinary32 (defined in the header) before they come here.
 #include "textio/numbers/decimal_to_binary32.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
-#include <type_traits>
 
 namespace beamcorr::textio::detail {
 namespace {
@@ -44,12 +42,10 @@ Conversion<Float> convert(const DecimalParts& number) {
   std::size_t kept = 0;
   std::int64_t dropped = 0;
   bool sticky = false;
-  std::uint64_t significand = 0;  // the first 19 kept digits
   auto take = [&](std::string_view digits) {
     for (char d : digits) {
       if (kept == 0 && d == '0') continue;
       if (kept < kKeptDigits) {
-        if (kept < 19) significand = significand * 10 + static_cast<std::uint64_t>(d - '0');
         buffer[kept++] = d;
       } else {
         ++dropped;
@@ -62,11 +58,7 @@ Conversion<Float> convert(const DecimalParts& number) {
   if (kept == 0) return {signedZero<Float>(number.negative), false};
 
   // value = buffer digits * 10^exponent10
-  std::int64_t exponent10 = number.exponent - static_cast<std::int64_t>(number.fractionDigits.size()) + dropped;
-  if constexpr (std::is_same_v<Float, float>) {
-    float fast;
-    if (kept <= 19 && fastBinary32(significand, exponent10, fast)) return {number.negative ? -fast : fast, false};
-  }
+  std::int64_t exponent10 = number.exponent + dropped;
   if (sticky) {
     buffer[kept++] = '1';
     --exponent10;

@@ -3,7 +3,8 @@
 //
 // A DecimalParts value is a decimal number already taken apart by a scanner:
 // the digits before and after the point (either may be empty, not both in
-// practice) and a power of ten. The conversion rounds the exact decimal value
+// practice) and the power of ten of the last of them: the value is the
+// digits read as one integer times 10^exponent. The conversion rounds the exact decimal value
 // once to the nearest binary32 (or binary64) value, halfway cases to the even
 // significand. Subnormal results are produced, never flushed to zero, and the
 // result is the same whatever the floating-point mode of the thread
@@ -26,14 +27,14 @@
 
 namespace beamcorr::textio::detail {
 
-// The exponent a scanner passes on is clamped to this magnitude; anything
-// larger already decides overflow or underflow.
+// The written exponent a scanner passes on is clamped to this magnitude;
+// anything larger already decides overflow or underflow.
 inline constexpr std::int64_t kDecimalExponentLimit = 1000000000;
 
 struct DecimalParts {
   std::string_view integerDigits;   // decimal digits only
   std::string_view fractionDigits;  // decimal digits only
-  std::int64_t exponent = 0;        // power of ten, |exponent| <= kDecimalExponentLimit
+  std::int64_t exponent = 0;        // power of ten of the last digit
   bool negative = false;
 };
 

@@ -20,12 +20,9 @@ DecimalParts partsOf(const NumberToken& token, const char* text) {
   DecimalParts parts;
   const std::size_t digits = isSign(*text) ? 1 : 0;
   parts.integerDigits = std::string_view(text + digits, token.integerEnd - digits);
-  std::int64_t fraction = 0;
-  if (token.integerEnd < token.mantissaEnd) {
-    fraction = token.mantissaEnd - token.integerEnd - 1;
-    parts.fractionDigits = std::string_view(text + token.integerEnd + 1, static_cast<std::size_t>(fraction));
-  }
-  parts.exponent = token.exponent10 + fraction;
+  if (token.integerEnd < token.mantissaEnd)
+    parts.fractionDigits = std::string_view(text + token.integerEnd + 1, token.mantissaEnd - token.integerEnd - 1);
+  parts.exponent = token.exponent10;
   parts.negative = token.negative;
   return parts;
 }

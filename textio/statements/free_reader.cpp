@@ -7,6 +7,7 @@
 
 #include <type_traits>
 
+#include "textio/hints/compiler_hints.h"
 #include "textio/messages/io_messages.h"
 #include "textio/statements/detail/free_format_number.h"
 
@@ -28,20 +29,45 @@ int convertExactly(const NumberToken& token, const char* text, float& item) {
 }  // namespace
 
 // The inner loop: serves the elements of one numeric item from element
-// `done` on while their values, after spaces, have the common shape, with the
-// cursor `p` in a register. Returns 0 when every element is served, the error
-// of a conversion, or kNotPlain with `done` the element it stopped at and `p`
-// on the end of the record or on the value scanned into `other`.
+// `done` on, with the cursor `p` in a register, while what it meets is
+// common: blanks, a comma (commaEndsValue), the end of a channel's record
+// (the values go on in the next record) and values of the common shape,
+// which end at a space, tab or comma (passed over with the value: a comma
+// right behind a value ends it) or at the record's end. Returns
+// 0 when every element is served, an error of a conversion or of fetching a
+// record, or kNotPlain with `done` the element it stopped at and `p` on the
+// end of an in-memory record or on the value scanned into `other`.
 template <Guard guard, typename Element>
-[[gnu::always_inline]] inline int Reader::plainElements(const char*& p, Element* const first, std::size_t count,
+BEAMCORR_ALWAYS_INLINE inline int Reader::plainElements(const char*& p, Element* const first, std::size_t count,
                                                         std::size_t& done, NumberToken& other) {
   Element* element = first + done;
   Element* const last = first + count;
   if (element == last) return 0;
-  const char* const end = end_;
+  const char* end = end_;
   for (;;) {
     while (p != end && *p == ' ') ++p;
-    if (p == end) break;
+    if (p == end) {
+      // The values go on in the next record of a channel; an in-memory
+      // record is the only one (its end is left to the general rules).
+      if (guard == Guard::blankBefore || !fromChannel_) break;
+      if (int e = fetch()) return e;
+      p = at_;
+      end = end_;
+      continue;
+    }
+    // Blanks and the comma stand below '-'; so does '+', which starts a value.
+    if (static_cast<unsigned char>(*p) < '-') {
+      if (*p == ',') {
+        const bool null = !commaEndsValue(p);
+        ++p;
+        if (null && ++element == last) return 0;
+        continue;
+      }
+      if (isBlank(*p)) {
+        ++p;
+        continue;
+      }
+    }
     const char* const value = p;
     // The fast conversion stays with the token in registers; the exact one
     // takes a copy in `other`.
@@ -49,8 +75,8 @@ template <Guard guard, typename Element>
     const bool common = scanNumber<guard>(
         value, end,
         [&](const NumberToken& token) {
-          // Before a final blank, a value of the common shape ends at a blank: passed over here.
-          p = value + token.length + (guard == Guard::blankBefore ? 1 : 0);
+          p = value + token.length;
+          if (guard == Guard::blankBefore || p != end) ++p;
           if (!convertFast(token, *element)) {
             other = token;
             exactly = true;
@@ -60,12 +86,8 @@ template <Guard guard, typename Element>
     if (!common) break;
     if (exactly)
       if (int e = convertExactly(other, value, *element)) return e;
-    if (++element == last) {
-      last_ = Last::value;
-      return 0;
-    }
+    if (++element == last) return 0;
   }
-  if (element != first + done) last_ = Last::value;  // a value was served before the stop
   done = static_cast<std::size_t>(element - first);
   return kNotPlain;
 }
@@ -74,7 +96,7 @@ template <Guard guard, typename Element>
 // item is served, the error of a conversion, or kNotPlain where an element
 // needs more than the common path (or at a character item).
 template <Guard guard>
-[[gnu::always_inline]] inline int Reader::plainItems(const char*& p, const FreeItem*& item, const FreeItem* const end,
+BEAMCORR_ALWAYS_INLINE inline int Reader::plainItems(const char*& p, const FreeItem*& item, const FreeItem* const end,
                                                      std::size_t& done, NumberToken& other) {
   for (; item != end; ++item, done = 0) {
     int stop = kNotPlain;
@@ -107,7 +129,8 @@ int Reader::run(std::span<const FreeItem> items) {
       NumberToken other{};  // written by the scan that stops the inner loop, if any
       const char* p = at_;
       int stop;
-      if (p != end_ && end_[-1] == ' ') stop = plainItems<Guard::blankBefore>(p, item, end, done, other);
+      if (!fromChannel_ && p != end_ && end_[-1] == ' ')
+        stop = plainItems<Guard::blankBefore>(p, item, end, done, other);
       else stop = plainItems<Guard::none>(p, item, end, done, other);
       at_ = p;
       if (stop != kNotPlain) return stop;
@@ -126,17 +149,13 @@ int Reader::run(std::span<const FreeItem> items) {
 int Reader::otherValue(Kind kind, void* target, const NumberToken& token) {
   if (at_ != end_) {
     if (token.error == 0 && !token.atAsterisk) {
-      last_ = Last::value;
       const char* const text = at_;
       at_ += token.length;
       if (kind == Kind::integer) return convertInteger(token, text, *static_cast<std::int32_t*>(target));
       return convertReal(token, text, *static_cast<float*>(target));
     }
     const char c = *at_;
-    if (!isBlank(c) && c != ',' && c != '/') {
-      last_ = Last::value;
-      return valueAt(kind, target, 0, token);
-    }
+    if (!isBlank(c) && c != ',' && c != '/') return valueAt(kind, target, 0, token);
   }
   return serve(kind, target, 0);
 }
@@ -155,17 +174,27 @@ int Reader::serve(Kind kind, void* target, std::size_t length) {
       continue;
     }
     if (*at_ != ',') break;
-    const bool separator = last_ == Last::value;
+    const bool separator = commaEndsValue(at_);
     ++at_;
-    last_ = Last::comma;
     if (!separator) return 0;  // a null value
   }
   if (*at_ == '/' && kind != Kind::character) {
     slash_ = true;
     return 0;
   }
-  last_ = Last::value;
   return valueAt(kind, target, length, scanNumber(at_, end_));
+}
+
+// The comma rule: a comma ends the value before it when the last non-blank
+// character before it in the statement is not a comma; otherwise (after a
+// comma, or at the statement's start) it is a null value. The look back goes
+// over blanks to the start of the record, and beyond it to what the earlier
+// records of the statement ended with.
+bool Reader::commaEndsValue(const char* comma) const {
+  const char* q = comma;
+  while (q != begin_ && isBlank(q[-1])) --q;
+  if (q != begin_) return q[-1] != ',';
+  return earlier_ == Last::value;
 }
 
 int Reader::fetch() {
@@ -173,6 +202,10 @@ int Reader::fetch() {
     enter({});
     return kEndOfFile;
   }
+  // What the record left ends with, for the comma rule in the next one.
+  const char* q = end_;
+  while (q != begin_ && isBlank(q[-1])) --q;
+  if (q != begin_) earlier_ = q[-1] == ',' ? Last::comma : Last::value;
   std::string_view record;
   const int error = readRecord(channel_, RecordMode::freeFormat, record);
   enter(record);

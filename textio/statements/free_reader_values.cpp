@@ -44,10 +44,7 @@ int Reader::repeat(const NumberToken& count, Kind kind, void* target, std::size_
   const bool slashEnds = kind != Kind::character;
   if (at_ == end_ || isBlank(*at_) || *at_ == ',' || (*at_ == '/' && slashEnds)) {
     pendingNull_ = true;
-    if (at_ != end_ && *at_ != '/') {
-      if (*at_ == ',') last_ = Last::comma;
-      ++at_;
-    }
+    if (at_ != end_ && *at_ != '/') ++at_;
     return 0;
   }
   pendingNull_ = false;

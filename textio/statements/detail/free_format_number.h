@@ -59,13 +59,13 @@ int convertIntegerExactly(NumberToken token, const char* text, std::int32_t& ite
 int convertRealExactly(NumberToken token, const char* text, float& item);
 
 // The fast stage: stores the item and returns true when it decides.
-[[gnu::always_inline]] inline bool convertFast(const NumberToken& token, std::int32_t& item) {
+inline bool convertFast(const NumberToken& token, std::int32_t& item) {
   if (!token.exact || !isDigitsOnly(token) || token.significand > kInt32Limit - (token.negative ? 0 : 1)) return false;
   const auto magnitude = static_cast<std::int64_t>(token.significand);
   item = static_cast<std::int32_t>(token.negative ? -magnitude : magnitude);
   return true;
 }
-[[gnu::always_inline]] inline bool convertFast(const NumberToken& token, float& item) {
+inline bool convertFast(const NumberToken& token, float& item) {
   float magnitude = 0.0f;
   if (!token.exact || (token.significand != 0 && !fastBinary32(token.significand, token.exponent10, magnitude)))
     return false;

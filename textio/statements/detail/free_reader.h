@@ -13,10 +13,12 @@
 //
 // run serves the items in order and returns 0 or the statement's error
 // number; the caller turns that into the outcome (free_format.h). The loop
-// over the elements of a numeric item is the reader's inner loop: skip the
-// spaces, scan one token, convert it, store it. A record end, another blank, a
-// comma, a slash, a pending repeat count or slash, an asterisk after the token
-// or a scanning error leave it for the rules that decide them.
+// over the elements of a numeric item is the reader's inner loop: pass over
+// blanks and commas (the comma rule included) and the end of a channel's
+// record, scan one token, convert it, store it. The end of an in-memory
+// record, a slash, a pending repeat count or slash, a value that is not of
+// the common shape (number_token.h) or a scanning error leave it for the rules
+// that decide them.
 //
 // A pending value (r*c) stays valid while its count is served, as no record
 // is fetched meanwhile.
@@ -55,11 +57,14 @@ class Reader {
   };
 
   void enter(std::string_view record) {
-    at_ = record.data();
+    begin_ = at_ = record.data();
     end_ = at_ + record.size();
   }
   // Blanks between values: space, tab, LF, and CR in channel records only.
-  bool isBlank(char c) const { return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && fromChannel_); }
+  bool isBlank(char c) const {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((blanks_ >> u) & 1) != 0;
+  }
 
   // The inner loop's answer when it stops short of an error or the last element.
   static constexpr int kNotPlain = -1;
@@ -69,6 +74,7 @@ class Reader {
   int plainItems(const char*& p, const FreeItem*& item, const FreeItem* end, std::size_t& done, NumberToken& other);
   int otherValue(Kind kind, void* target, const NumberToken& token);
   int serve(Kind kind, void* target, std::size_t length);
+  bool commaEndsValue(const char* comma) const;
   int fetch();
   int valueAt(Kind kind, void* target, std::size_t length, const NumberToken& token);
   int repeat(const NumberToken& count, Kind kind, void* target, std::size_t length);
@@ -77,13 +83,16 @@ class Reader {
   int quoted(char delimiter, Value& value);
   int assign(Kind kind, void* target, std::size_t length, const Value& value) const;
 
-  const char* at_ = nullptr;   // the cursor
-  const char* end_ = nullptr;  // the end of the current record
+  const char* begin_ = nullptr;  // the start of the current record
+  const char* at_ = nullptr;     // the cursor
+  const char* end_ = nullptr;    // the end of the current record
   int channel_ = kInternalChannel;
   bool fromChannel_;
+  std::uint64_t blanks_ = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
+                          (fromChannel_ ? std::uint64_t{1} << '\r' : 0);
   bool slash_ = false;
   bool pendingNull_ = false;
-  Last last_ = Last::none;
+  Last earlier_ = Last::none;  // what the statement's earlier records ended with
   std::int32_t repeatLeft_ = 0;
   Value pending_;
   char buffer_[kFreeValueLimit];

@@ -28,7 +28,7 @@
 // grammar ("1+2.5", "1E5+3", ".+5") is malformed.
 //
 // How: the common shape, [sign] digits [. digits] of at most 15 digits
-// (kCommonDigits) ended by a space or `end`, is read inline with the token in
+// (kCommonDigits) ended by a space, tab or comma or by `end`, is read inline with the token in
 // registers. Each run of digits is read to its end, and the count of digits
 // is checked once, after the mantissa; in a record that ends in a space no part
 // of a value tests for the record's end at all. Anything else (exponents,
@@ -39,6 +39,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "textio/hints/compiler_hints.h"
 
 namespace beamcorr::textio::detail {
 
@@ -71,6 +73,12 @@ static_assert(kCommonLimit - 1 < std::uint64_t{1} << 53);
 inline unsigned digitValue(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 inline bool isDigit(char c) { return digitValue(c) < 10; }
 inline bool isSign(char c) { return c == '+' || c == '-'; }
+// The characters that end a value of the common shape (besides `end`).
+inline bool endsCommon(char c) {
+  constexpr std::uint64_t kEnds = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << ',');
+  const auto u = static_cast<unsigned char>(c);
+  return u < 64 && ((kEnds >> u) & 1) != 0;
+}
 // Setting bit 5 maps each capital letter onto its small letter and no other
 // byte onto a small letter.
 inline char folded(char c) { return static_cast<char>(c | 0x20); }
@@ -82,7 +90,7 @@ inline bool isExponentLetter(char c) { return folded(c) == 'e' || folded(c) == '
 // The digit value of the character that stopped the loop is left in
 // `stopped` (when one did).
 template <bool Unbounded = false>
-[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value,
+BEAMCORR_ALWAYS_INLINE inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value,
                                                    unsigned& stopped) {
   for (; Unbounded || p != stop; ++p) {
     const unsigned digit = digitValue(*p);
@@ -93,13 +101,13 @@ template <bool Unbounded = false>
   return p;
 }
 template <bool Unbounded = false>
-[[gnu::always_inline]] inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value) {
+BEAMCORR_ALWAYS_INLINE inline const char* digitRun(const char* p, const char* const stop, std::uint64_t& value) {
   unsigned stopped = 0;
   return digitRun<Unbounded>(p, stop, value, stopped);
 }
 
 // p + room, or end when that is nearer: where a run of digits may stop.
-[[gnu::always_inline]] inline const char* digitBound(const char* p, const char* end, std::ptrdiff_t room) {
+BEAMCORR_ALWAYS_INLINE inline const char* digitBound(const char* p, const char* end, std::ptrdiff_t room) {
   return end - p > room ? p + room : end;
 }
 
@@ -136,7 +144,7 @@ NumberToken continueNumber(const char* begin, const char* end, const char* p, co
 // continueNumber into `other`, and false is returned. `guard` says what the
 // scan may rely on (Guard above).
 template <Guard guard = Guard::none, typename Common>
-[[gnu::always_inline]] inline bool scanNumber(const char* const begin, const char* const end, Common&& common,
+BEAMCORR_ALWAYS_INLINE inline bool scanNumber(const char* const begin, const char* const end, Common&& common,
                                               NumberToken& other) {
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
@@ -157,7 +165,8 @@ template <Guard guard = Guard::none, typename Common>
   const std::ptrdiff_t fraction = point != nullptr ? p - point - 1 : 0;
   const std::ptrdiff_t count = (integerEnd - digits) + fraction;
   // No digit at all wraps count - 1 around, so one test keeps 1 to kCommonDigits.
-  if (((kGuarded || p != end) && (kGuarded ? stop : digitValue(*p)) != digitValue(' ')) ||
+  // A space, the usual end, is told by the digit value the loop holds.
+  if (((kGuarded || p != end) && (kGuarded ? stop : digitValue(*p)) != digitValue(' ') && !endsCommon(*p)) ||
       static_cast<std::size_t>(count - 1) >= static_cast<std::size_t>(kCommonDigits)) {
     other = continueNumber(begin, end, p, integerEnd, point, significand, count <= kExactDigits);
     return false;
