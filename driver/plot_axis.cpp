@@ -100,7 +100,12 @@ std::string decimalText(std::int64_t digits, int exponent) {
            text.substr(static_cast<std::size_t>(before));
   }
   std::string mantissa = text.substr(0, 1);
-  if (length > 1) mantissa += "." + text.substr(1);
+  if (length > 1) {
+    // Appended piece by piece: a literal plus a temporary string trips
+    // GCC 12's overlap warning (-Wrestrict) in Release builds.
+    mantissa += '.';
+    mantissa += std::string_view(text).substr(1);
+  }
   return sign + mantissa + "e" + std::to_string(exponent + length - 1);
 }
 
