@@ -20,8 +20,8 @@ STAGES = [
     ("beam entry", None, r"driver::readBeamTable\(", "entries"),
     ("look-up", None, r"driver::BeamIndex::entryFor\(", "records"),
     ("row", None, r"driver::writeRow\(", "records"),
-    ("  fields", r"textio::writeFixed\w*\(", r"^(?!.*textio::(writeRecord\w*|\(anonymous namespace\)::writeBuilt)\()", "records"),
-    ("  record write", r"textio::writeFixed\w*\(", r"textio::(writeRecord\w*|\(anonymous namespace\)::writeBuilt)\(", "records"),
+    ("  fields", r"textio::(writeFixed\w*|writeReflectionRow)\(", r"^(?!.*textio::(writeRecord\w*|\(anonymous namespace\)::writeBuilt)\()", "records"),
+    ("  record write", r"textio::(writeFixed\w*|writeReflectionRow)\(", r"textio::(writeRecord\w*|\(anonymous namespace\)::writeBuilt)\(", "records"),
 ]
 
 

@@ -105,20 +105,9 @@ void readBlock(LineBuffer& line, ReflectionTable& table) {
 }
 
 void writeRow(const ReflectionTable& table, std::size_t i) {
-  const float* v = table.values(i);
-  const OutputItem items[] = {
-      OutputItem::of(table.index(i, 0)),
-      OutputItem::of(table.index(i, 1)),
-      OutputItem::of(table.index(i, 2)),
-      OutputItem::of(v[0]),
-      OutputItem::of(v[1]),
-      OutputItem::of(v[2]),
-      OutputItem::of(v[3]),
-      OutputItem::of(v[4]),
-      OutputItem::of(v[5]),
-      OutputItem::of(v[6]),
-  };
-  textio::writeFixed(textio::kOutputChannel, formats::kRow, items);
+  const std::int32_t indices[kIndexCount] = {table.index(i, 0), table.index(i, 1), table.index(i, 2)};
+  textio::writeReflectionRow(textio::kOutputChannel, indices,
+                             std::span<const float, kValueCount>(table.values(i), kValueCount));
 }
 
 void copyTrailer(LineBuffer& line) {

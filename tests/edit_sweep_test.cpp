@@ -5,7 +5,7 @@
 // The sweep (EditSweep.DISABLED_AllBitPatterns, label exhaustive when the
 // build has BEAMCORR_EXHAUSTIVE=ON) takes each pattern as a binary32 value
 // and as a 32-bit integer and checks:
-//   - the row, built as writeFixed builds it (formatRecord with the row list
+//   - the row, built as writeReflectionRow builds it (formatReflectionRow
 //     shares that path), with the integer in its three I5 fields and the value
 //     in its seven real fields;
 //   - the single edits F15.4, F12.4, F8.4, G14.6 under 1P, I5 and I10, and
@@ -87,12 +87,10 @@ void checkProgram(std::uint32_t bits, Tally& tally) {
   const float value = std::bit_cast<float>(bits);
   const auto n = static_cast<std::int32_t>(bits);
 
-  const OutputItem items[] = {
-      OutputItem::of(n),     OutputItem::of(n),     OutputItem::of(n),     OutputItem::of(value), OutputItem::of(value),
-      OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value), OutputItem::of(value),
-  };
+  const std::int32_t indices[] = {n, n, n};
+  const float values[] = {value, value, value, value, value, value, value};
   char row[108];
-  textio::detail::formatRecord(textio::formats::kRow, items, row);
+  textio::detail::formatReflectionRow(indices, values, row);
   compare<108>(bits, "row", e.row, row, tally);
 
   char field[16];

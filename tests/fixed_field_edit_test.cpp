@@ -234,11 +234,10 @@ std::string row(const RowValues& r) {
   for (const float v : r.values) items.push_back(OutputItem::of(v));
   std::string text(recordLength(formats::kRow, items), '?');
   formatRecord(formats::kRow, items, text.data());
-  // The same edits as a plain list, a copy: the general walk, the same record.
-  const std::vector<FieldEdit> copy(formats::kRowEdits.begin(), formats::kRowEdits.end());
-  std::string walked(recordLength(copy, items), '?');
-  formatRecord(copy, items, walked.data());
-  EXPECT_EQ(walked, text);
+  // The row as the run writes it, from its values: the same record.
+  std::string typed(108, '?');
+  beamcorr::textio::detail::formatReflectionRow(r.indices, r.values, typed.data());
+  EXPECT_EQ(typed, text);
   return text;
 }
 

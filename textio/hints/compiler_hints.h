@@ -13,9 +13,9 @@
 // before the record path's rework, 3,244 after its output side):
 //
 // BEAMCORR_FLATTEN (gnu::flatten): inline every call in the function's body.
-//   writeKnownFields (fixed_record.cpp), the fields of a known list (the
-//   row): 1,528 -> 1,082 per record for the row's fields (-446, 14 % of the
-//   run).
+//   buildReflectionRow (fixed_record.cpp), the fields of the row: 1,329 ->
+//   1,058 per record for the row's fields (-271, 8 % of the run; measured on
+//   the row written from its values, 3,210 per record).
 //
 // BEAMCORR_ALWAYS_INLINE (gnu::always_inline): inline into every caller.
 //   Measured again on the reader whose inner loop takes blanks, tabs, commas

@@ -16,10 +16,11 @@
 // is fatal and nothing is written. The fields follow one
 // another with nothing between or around them: Iw, Fw.d, Gw.d and Aw give
 // exactly w characters, A gives the item's characters, every byte as it is.
-// The system's lists whose fields all have fixed widths (kRow, kI10) carry
-// the builder made for them at compile time; any other list, a copy of one
-// of those among them, is built from a table of its fields made at run time,
-// to the same record.
+// writeFixed builds any list from a table of its fields made at run time.
+// writeReflectionRow writes the reflection row (kRow) from its three indices
+// and seven values: the same record writeFixed builds from those ten items,
+// built from the row list's table made at compile time, every column, width,
+// digit count and value kind a constant.
 //   Aw: the item right-justified in w columns, or its first w characters.
 //   Iw: the decimal digits, "-" before a negative value, right-justified.
 //   Fw.d (always as under scale factor 0): the magnitude rounded to d places,
@@ -117,39 +118,21 @@ struct OutputItem {
   constexpr explicit OutputItem(std::string_view s) : kind(Kind::character), text(s) {}
 };
 
-namespace detail {
-class FieldBuffer;
-}
-
-// A constant edit list: its entries, and for a list known at compile time
-// the builder made for its fields (see formats below).
+// A constant edit list.
 class FieldFormat {
  public:
-  // Builds the record of the list's fields into the buffer's columns, from
-  // an item for every field; returns its length.
-  using KnownBuilder = std::size_t (*)(std::span<const OutputItem> items, detail::FieldBuffer buffer);
-
   template <class Edits>
   requires std::convertible_to<const Edits&, std::span<const FieldEdit>>
   constexpr FieldFormat(const Edits& edits) : edits_(edits) {}
-  constexpr FieldFormat(std::span<const FieldEdit> edits, KnownBuilder known) : edits_(edits), known_(known) {}
 
   constexpr auto begin() const { return edits_.begin(); }
   constexpr auto end() const { return edits_.end(); }
   constexpr std::size_t size() const { return edits_.size(); }
   constexpr const FieldEdit& operator[](std::size_t i) const { return edits_[i]; }
-  constexpr KnownBuilder known() const { return known_; }
 
  private:
   std::span<const FieldEdit> edits_;
-  KnownBuilder known_ = nullptr;
 };
-
-namespace detail {
-// The builder of a list known at compile time (fixed_field.cpp).
-template <const auto& Edits>
-std::size_t buildKnownRecord(std::span<const OutputItem> items, FieldBuffer buffer);
-}  // namespace detail
 
 namespace formats {
 using K = FieldEdit::Kind;
@@ -163,11 +146,11 @@ inline constexpr std::array<FieldEdit, 7> kRowEdits{{
     {K::fixed, 1, 12, 4},
     {K::fixed, 1, 8, 4},
 }};
-inline constexpr FieldFormat kRow{kRowEdits, detail::buildKnownRecord<kRowEdits>};
+inline constexpr FieldFormat kRow{kRowEdits};
 inline constexpr std::array<FieldEdit, 1> kA512{{{K::character, 1, 512}}};
 inline constexpr std::array<FieldEdit, 1> kA{{{K::characterItemLength, 1, 0}}};
 inline constexpr std::array<FieldEdit, 1> kI10Edits{{{K::integer, 1, 10}}};
-inline constexpr FieldFormat kI10{kI10Edits, detail::buildKnownRecord<kI10Edits>};
+inline constexpr FieldFormat kI10{kI10Edits};
 }  // namespace formats
 
 // An item filled by readFixed: a 32-bit integer or a character buffer.
@@ -183,6 +166,8 @@ struct InputItem {
 };
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items);
+// The record of kRow from its ten items, the three indices and the seven values in order.
+void writeReflectionRow(int channel, std::span<const std::int32_t, 3> indices, std::span<const float, 7> values);
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,
               bool handlesEndOfFile);
 int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items);

@@ -55,46 +55,56 @@ void buildListed(FieldFormat format, std::span<const OutputItem> items, LocalRec
   use(buffer, buildFields(table, items, buffer));
 }
 
-// writeSlot for a slot known at compile time: its kind, width, digits and
-// column are constants in the field's code.
-// A G field of d >= 6 takes its decade from the table of its d.
+// A field of a slot known at compile time from a value of the slot's kind:
+// its kind, width, column and digits are constants in the field's code. A
+// G field of d >= 6 takes its decade from the table of its d.
 template <FieldSlot Slot>
-void writeKnownSlot(const OutputItem& item, FieldBuffer buffer) {
-  constexpr FieldSlot kSlot = Slot;
-  if constexpr (kSlot.kind == FieldEdit::Kind::general && kSlot.digits >= 6) {
-    if (item.kind == OutputItem::Kind::real) {
-      Field field = buffer.field(kSlot.column, kSlot.width);
-      return writeGeneralField(std::bit_cast<std::uint32_t>(item.real), field, kSlot.digits,
-                               kDecadeTable<kSlot.digits>);
-    }
-  }
-  writeSlot(kSlot, item, buffer);
+void writeKnownValue(std::int32_t value, FieldBuffer buffer) {
+  static_assert(Slot.kind == FieldEdit::Kind::integer, "an integer goes to an I field");
+  Field field = buffer.field(Slot.column, Slot.width);
+  writeInteger(value, field);
+}
+template <FieldSlot Slot>
+void writeKnownValue(float value, FieldBuffer buffer) {
+  static_assert(Slot.kind == FieldEdit::Kind::fixed || Slot.kind == FieldEdit::Kind::general,
+                "a real goes to an F or G field");
+  Field field = buffer.field(Slot.column, Slot.width);
+  if constexpr (Slot.kind == FieldEdit::Kind::general && Slot.digits >= 6)
+    writeReal(Slot, value, field, kDecadeTable<Slot.digits>);
+  else writeReal(Slot, value, field, DecadeRule{Slot.digits});
 }
 
-// The fields of a known list in one fold over its constant table, from the
-// last to the first, every column, width and digit count a constant.
-template <const auto& Table, std::size_t... I>
-BEAMCORR_FLATTEN void writeKnownFields(std::span<const OutputItem> items, FieldBuffer buffer,
-                                       std::index_sequence<I...>) {
-  constexpr std::size_t kLast = Table.size() - 1;
-  (writeKnownSlot<Table[kLast - I]>(items[kLast - I], buffer), ...);
+// The row's value for field k: an index for the first three, a value after.
+template <std::size_t K>
+auto rowValue(std::span<const std::int32_t, 3> indices, std::span<const float, 7> values) {
+  if constexpr (K < 3) return indices[K];
+  else return values[K - 3];
+}
+
+// The row's fields in one fold over the row list's constant table, from the
+// last to the first.
+template <std::size_t... K>
+BEAMCORR_FLATTEN std::size_t buildReflectionRow(std::span<const std::int32_t, 3> indices,
+                                                std::span<const float, 7> values, FieldBuffer buffer,
+                                                std::index_sequence<K...>) {
+  constexpr auto& kTable = knownFieldTable<formats::kRowEdits>;
+  static_assert(kTable.size() == sizeof...(K) && recordLengthOf(kTable) <= kLocalColumns);
+  constexpr std::size_t kLast = kTable.size() - 1;
+  (writeKnownValue<kTable[kLast - K]>(rowValue<kLast - K>(indices, values), buffer), ...);
+  return recordLengthOf(kTable);
+}
+
+std::size_t buildReflectionRow(std::span<const std::int32_t, 3> indices, std::span<const float, 7> values,
+                               FieldBuffer buffer) {
+  return buildReflectionRow(indices, values, buffer, std::make_index_sequence<10>{});
 }
 
 }  // namespace
 
-// With fewer items than fields the record ends early: the table's first
-// entries, built as any other list's.
-template <const auto& Edits>
-std::size_t buildKnownRecord(std::span<const OutputItem> items, FieldBuffer buffer) {
-  constexpr auto& kTable = knownFieldTable<Edits>;
-  static_assert(recordLengthOf(kTable) <= kLocalColumns);
-  if (items.size() < kTable.size()) return buildFields(std::span(kTable).first(items.size()), items, buffer);
-  writeKnownFields<kTable>(items, buffer, std::make_index_sequence<kTable.size()>{});
-  return recordLengthOf(kTable);
+void formatReflectionRow(std::span<const std::int32_t, 3> indices, std::span<const float, 7> values, char* out) {
+  LocalRecord local;
+  std::copy_n(local.buffer.columns().data(), buildReflectionRow(indices, values, local.buffer), out);
 }
-
-template std::size_t buildKnownRecord<formats::kRowEdits>(std::span<const OutputItem>, FieldBuffer);
-template std::size_t buildKnownRecord<formats::kI10Edits>(std::span<const OutputItem>, FieldBuffer);
 
 std::size_t recordLength(FieldFormat format, std::span<const OutputItem> items) {
   std::size_t length = 0;
@@ -110,9 +120,8 @@ std::size_t recordLength(FieldFormat format, std::span<const OutputItem> items) 
 
 void formatRecord(FieldFormat format, std::span<const OutputItem> items, char* out) {
   LocalRecord local;
-  const auto copy = [&](FieldBuffer buffer, std::size_t length) { std::copy_n(buffer.columns().data(), length, out); };
-  if (const auto known = format.known(); known != nullptr) return copy(local.buffer, known(items, local.buffer));
-  buildListed(format, items, local, copy);
+  buildListed(format, items, local,
+              [&](FieldBuffer buffer, std::size_t length) { std::copy_n(buffer.columns().data(), length, out); });
 }
 
 }  // namespace detail
@@ -130,8 +139,6 @@ void writeBuilt(int channel, const detail::FieldBuffer& buffer, std::size_t leng
 
 void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> items) {
   detail::LocalRecord local;
-  if (const auto known = format.known(); known != nullptr)
-    return writeBuilt(channel, local.buffer, known(items, local.buffer));
   try {
     detail::buildListed(format, items, local, [&](const detail::FieldBuffer& buffer, std::size_t length) {
       writeBuilt(channel, buffer, length);
@@ -139,6 +146,11 @@ void writeFixed(int channel, FieldFormat format, std::span<const OutputItem> ite
   } catch (const std::bad_alloc&) {
     fatalChannelError(kRecordOverflow, channel);
   }
+}
+
+void writeReflectionRow(int channel, std::span<const std::int32_t, 3> indices, std::span<const float, 7> values) {
+  detail::LocalRecord local;
+  writeBuilt(channel, local.buffer, detail::buildReflectionRow(indices, values, local.buffer));
 }
 
 }  // namespace beamcorr::textio

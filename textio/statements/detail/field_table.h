@@ -5,14 +5,15 @@
 // forEachField walks an edit list field by field (an entry with repeat count
 // r is r fields; kP entries are no fields), with the scale factor in force.
 // A FieldSlot is one field of a record: its edit's kind, its width, its digit
-// count (already taken to the edits' limits) and its first column. A list
-// known at compile time whose fields all have fixed widths has its table at
-// compile time (knownFieldTable), so its record is one fold over constant
-// entries; any other list gets its table at run time, from the items of the
-// statement (fieldTable), since an A field is as wide as its item. Both are
-// built by writeSlot, field by field from the last to the first, in a
-// FieldBuffer (field_digits.h), so that what a field's writing puts in front
-// of it is covered by its left neighbour, or by the buffer's room.
+// count (already taken to the edits' limits) and its first column. The row
+// list has its table at compile time (knownFieldTable), so the row is one
+// fold over constant entries and values of known kinds; any other list gets
+// its table at run time, from the items of the statement (fieldTable), since
+// an A field is as wide as its item, and writeSlot takes each item to its
+// field. Both write a real through writeReal, field by field from the last
+// to the first, in a FieldBuffer (field_digits.h), so that what a field's
+// writing puts in front of it is covered by its left neighbour, or by the
+// buffer's room.
 //
 // Part of the fixed-field unit (fixed_field.h); not a public contract.
 #pragma once
@@ -123,6 +124,16 @@ inline void writeCharacterField(std::string_view text, Field& field) {
   field.blanks();
 }
 
+// A real into the F or G field of its slot. decadeOf gives a G field's
+// decade: a DecadeRule, or the table of a digit count known at compile time
+// (decade_table.h).
+template <class Decade>
+inline void writeReal(const FieldSlot& slot, float value, Field& field, const Decade& decadeOf) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  if (slot.kind == FieldEdit::Kind::fixed) return writeFixedField(bits, field, slot.digits);
+  writeGeneralField(bits, field, slot.digits, decadeOf);
+}
+
 // Writes the item into the field of its slot; an item of the wrong kind for
 // its field gives asterisks. Only scale factor 1 is written as such for Gw.d;
 // others are written alike.
@@ -131,10 +142,8 @@ inline void writeSlot(const FieldSlot& slot, const OutputItem& item, FieldBuffer
   using ItemKind = OutputItem::Kind;
   Field field = buffer.field(slot.column, slot.width);
   if (slot.kind == Kind::integer && item.kind == ItemKind::integer) return writeInteger(item.integer, field);
-  if (slot.kind == Kind::fixed && item.kind == ItemKind::real)
-    return writeFixedField(std::bit_cast<std::uint32_t>(item.real), field, slot.digits);
-  if (slot.kind == Kind::general && item.kind == ItemKind::real)
-    return writeGeneralField(std::bit_cast<std::uint32_t>(item.real), field, slot.digits, DecadeRule{slot.digits});
+  if ((slot.kind == Kind::fixed || slot.kind == Kind::general) && item.kind == ItemKind::real)
+    return writeReal(slot, item.real, field, DecadeRule{slot.digits});
   if ((slot.kind == Kind::character || slot.kind == Kind::characterItemLength) && item.kind == ItemKind::character)
     return writeCharacterField(item.text, field);
   field.asterisks();
