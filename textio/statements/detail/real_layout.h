@@ -118,6 +118,9 @@ inline int generalDecade(std::uint32_t bits, int digits) {
 }
 
 inline void writeFixedField(std::uint32_t bits, Field& field, int places) {
+  // The usual magnitudes, 2^-63 to below 2^23 (exponent field 87 to 149),
+  // are neither special nor subnormal: told by one test of the field.
+  if (((bits >> 23) & 0xff) - 87u <= 149u - 87u) return fixedForm(bits, (bits & kSignBit) != 0, field, places);
   if ((bits & kExponentMask) == kExponentMask) return writeSpecialValue(bits, field);
   // Subnormal values are written as zero, without a sign.
   const bool subnormalOrZero = (bits & kExponentMask) == 0;
