@@ -40,7 +40,7 @@ class Reader {
   // A read from a character variable in memory, the only record.
   explicit Reader(std::string_view memory) : fromChannel_(false) { enter(memory); }
   // A channel statement whose first record is already fetched.
-  Reader(int channel, std::string_view record) : channel_(channel), fromChannel_(true) { enter(record); }
+  Reader(int channel, ChannelRecord record) : channel_(channel), fromChannel_(true) { enter(record.text()); }
 
   int run(std::span<const FreeItem> items);
 
