@@ -7,7 +7,10 @@
 // bytes waiting; while there is none, fill the buffer (the lock released
 // around the platform's read, which may wait for a pipe or a terminal). At
 // the end of the data an unfinished last line is ended with an LF of its
-// own, so that the one search delivers it as every other line.
+// own, so that the one search delivers it as every other line. What only a
+// channel's first read or a failing one needs stands behind one test
+// (readyToRead), and the line end behind a delivered record becomes the
+// space of its ChannelRecord.
 #include <unistd.h>
 
 #include <algorithm>
