@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "textio/channels/record_channel.h"
@@ -73,19 +72,14 @@ void copyCountLine(LineBuffer& line, ReflectionTable& table) {
   textio::writeFixed(textio::kOutputChannel, formats::kI10, std::span(&out, 1));
 }
 
-void readBlock(LineBuffer& line, ReflectionTable& table) {
+void readBlock(ReflectionTable& table) {
   const std::int32_t count = table.reflectionCount;
   for (std::int32_t position = 1; position <= count; ++position) {
-    // The line holds the record, cut to its 512 characters, and one blank
-    // behind a shorter one: the further blanks of the padding change nothing
-    // for the free-format read (a blank ends a value, and the read meets the
-    // end of the line behind them as behind the first), nor for the trimmed
-    // copy of a comment line. The rest of the buffer is not filled.
-    const std::string_view record = textio::readFixedLine(textio::kReflectionChannel, kLineLength);
-    std::memcpy(line.data(), record.data(), record.size());
-    std::size_t length = record.size();
-    if (length < kLineLength) line[length++] = ' ';
-    const std::string_view text(line.data(), length);
+    // The line as it stands in the channel's buffer: the record cut to its
+    // 512 characters, and one blank behind a shorter one, which is all that
+    // the free-format read and the trimmed copy of a comment line can tell
+    // from the blanks the LineBuffer would pad it with.
+    const std::string_view text = textio::readFixedLine(textio::kReflectionChannel, kLineLength);
     table.appendZeroRecord();
     if (text[0] == '#') {
       table.commentPositions.push_back(position);

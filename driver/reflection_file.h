@@ -6,16 +6,16 @@
 // reflectionCount as an I10 field; a block of reflectionCount lines (none when
 // the count is 0 or negative); a trailer up to the end of the file.
 //
-// Every line read passes through the 512-character LineBuffer: a longer line
-// is cut to its first 512 characters, a shorter one padded with blanks (a
-// block line with the one blank that is all its free-format read can tell
-// from the padding).
+// Every line is read as into the 512-character LineBuffer: a longer line is
+// cut to its first 512 characters, a shorter one padded with blanks. A block
+// line is read where it stands in the channel's buffer, with the one blank
+// that is all its free-format read can tell from the padding.
 // Copied lines (header, comment lines, trailer) are written up to their last
 // non-blank character; only blanks (code 32) are trimmed.
 //
 // Block lines: a line whose first character is '#' is a comment line and is
 // copied to channel 3 at once; any other line is read free-format from the
-// LineBuffer into the record at its block position (comment positions
+// line into the record at its block position (comment positions
 // included): three integers, then seven reals. A comment position leaves its
 // record at zero; the table keeps the comment positions.
 //
@@ -100,7 +100,7 @@ void copyHeader(LineBuffer& line);
 // Pass 2: reads the count line, sets reflectionCount and writes it back (I10).
 void copyCountLine(LineBuffer& line, ReflectionTable& table);
 // Pass 3: reads reflectionCount block lines; copies comment lines, parses data lines.
-void readBlock(LineBuffer& line, ReflectionTable& table);
+void readBlock(ReflectionTable& table);
 // Writes record i as one row to channel 3.
 void writeRow(const ReflectionTable& table, std::size_t i);
 // Pass 6: copies the remaining lines of channel 1 to channel 3 until end of file.

@@ -86,7 +86,7 @@ int runDriver(const RunRequest& request) {
 
   copyHeader(state.line);
   copyCountLine(state.line, state.reflections);
-  readBlock(state.line, state.reflections);
+  readBlock(state.reflections);
   const RunOptions& options = request.options;
   const bool picture = !options.plotName.empty();
   const bool counts = options.verbose || options.strict || picture;

@@ -83,13 +83,13 @@ TEST_F(RecordChannelTest, ConnectPreparesResolvesAndMapsNames) {
 }
 
 TEST_F(RecordChannelTest, CreatedFileReadsAsEmpty) {
-  std::string_view record;
+  ChannelRecord record;
   ASSERT_EQ(connect(kReflectionChannel, nameField("fresh.fos")), 0);
   EXPECT_EQ(readRecord(kReflectionChannel, RecordMode::fixedField, record), 24);
 }
 
 TEST_F(RecordChannelTest, NullDeviceDiscardsAndReadsEmpty) {
-  std::string_view record;
+  ChannelRecord record;
   ASSERT_EQ(connect(kOutputChannel, nameField("NUL")), 0);
   EXPECT_EQ(writeRecord(kOutputChannel, "gone"), 0);
   EXPECT_EQ(readRecord(kOutputChannel, RecordMode::freeFormat, record), 24);
@@ -97,26 +97,26 @@ TEST_F(RecordChannelTest, NullDeviceDiscardsAndReadsEmpty) {
 
 TEST_F(RecordChannelTest, SameFileForReflectionAndOutputIsReadOnly) {
   writeFile(path("r.fos"), "header\n");
-  std::string_view record;
+  ChannelRecord record;
   ASSERT_EQ(connect(kReflectionChannel, nameField("r.fos")), 0);
   ASSERT_EQ(connect(kOutputChannel, nameField(path("r.fos"))), 0);
   EXPECT_EQ(writeRecord(kOutputChannel, "header"), 47);
   ASSERT_EQ(readRecord(kReflectionChannel, RecordMode::fixedField, record), 0);
-  EXPECT_EQ(record, "header");
+  EXPECT_EQ(record.text(), "header");
   closeAll();
   EXPECT_EQ(readFile(path("r.fos")), "header\n");
 }
 
 TEST_F(RecordChannelTest, SameFileForReflectionAndBeamReadsEachFromItsStart) {
   writeFile(path("r.fos"), "first\nsecond\n");
-  std::string_view record;
+  ChannelRecord record;
   ASSERT_EQ(connect(kReflectionChannel, nameField("r.fos")), 0);
   ASSERT_EQ(readRecord(kReflectionChannel, RecordMode::fixedField, record), 0);
   ASSERT_EQ(connect(kBeamChannel, nameField("./r.fos")), 0);
   ASSERT_EQ(readRecord(kBeamChannel, RecordMode::freeFormat, record), 0);
-  EXPECT_EQ(record, "first");
+  EXPECT_EQ(record.text(), "first");
   ASSERT_EQ(readRecord(kReflectionChannel, RecordMode::fixedField, record), 0);
-  EXPECT_EQ(record, "second");
+  EXPECT_EQ(record.text(), "second");
 }
 
 // Fake open: requests for writing fail with writeError, read-only requests
@@ -139,10 +139,10 @@ TEST_F(RecordChannelTest, RefusedWriteAccessFallsBackToReadOnly) {
     writeError = error;
     readError = 0;
     platform::Override seam(calls);
-    std::string_view record;
+    ChannelRecord record;
     ASSERT_EQ(connect(kOutputChannel, nameField("locked.fos")), 0);
     ASSERT_EQ(readRecord(kOutputChannel, RecordMode::fixedField, record), 0);
-    EXPECT_EQ(record, "old");
+    EXPECT_EQ(record.text(), "old");
     EXPECT_EQ(writeRecord(kOutputChannel, "new"), 47);
     closeAll();
     EXPECT_EQ(readFile(path("locked.fos")), "old\n");
@@ -169,7 +169,7 @@ TEST_F(RecordChannelTest, OpenFailuresMapToNumbers) {
     EXPECT_EQ(connect(kBeamChannel, nameField("b.dat")), c.failure);
     EXPECT_EQ(channelPlatformError(kBeamChannel), c.kept);
     EXPECT_EQ(channelName(kBeamChannel), path("b.dat"));
-    std::string_view record;
+    ChannelRecord record;
     EXPECT_EQ(readRecord(kBeamChannel, RecordMode::freeFormat, record), 39);  // still unbound
   }
 }
@@ -177,17 +177,20 @@ TEST_F(RecordChannelTest, OpenFailuresMapToNumbers) {
 // ---- readRecord ------------------------------------------------------------
 
 // Reads until end of file; end of file shows as "<24>", other failures as "<N>".
+// Every record, that of a failed read too, has its space behind it.
 std::vector<std::string> readAll(int channel, RecordMode mode, int limit = 10) {
   std::vector<std::string> records;
   for (int i = 0; i < limit; ++i) {
-    std::string_view record;
+    ChannelRecord record;
     int failure = readRecord(channel, mode, record);
+    EXPECT_EQ(record.spaced(), std::string(record.text()) + ' ');
     if (failure != 0) {
+      EXPECT_EQ(record.text(), "");
       records.push_back(std::string("<").append(std::to_string(failure)).append(">"));
       if (failure != 24 || (records.size() > 1 && records[records.size() - 2] == "<24>")) break;
       continue;
     }
-    records.emplace_back(record);
+    records.emplace_back(record.text());
   }
   return records;
 }
@@ -243,10 +246,10 @@ TEST_F(RecordChannelTest, StandardInputIsNotConsumedBeyondTheLastRecord) {
     SCOPED_TRACE(pipe ? "pipe" : "disk file");
     auto result = inChild(
         [pipe] {
-          std::string_view record;
-          if (readRecord(kConsoleInput, RecordMode::freeFormat, record) != 0 || record != "one") return 1;
+          ChannelRecord record;
+          if (readRecord(kConsoleInput, RecordMode::freeFormat, record) != 0 || record.text() != "one") return 1;
           if (!pipe && ::lseek(0, 0, SEEK_CUR) != 5) return 2;
-          if (readRecord(kConsoleInput, RecordMode::freeFormat, record) != 0 || record != "two") return 3;
+          if (readRecord(kConsoleInput, RecordMode::freeFormat, record) != 0 || record.text() != "two") return 3;
           if (channelName(kConsoleInput) != "CONIN$") return 4;
           closeAll();
           char rest[64];
@@ -261,9 +264,9 @@ TEST_F(RecordChannelTest, StandardInputIsNotConsumedBeyondTheLastRecord) {
 TEST_F(RecordChannelTest, ConsoleNamesBindTheStandardStreams) {
   auto result = inChild(
       [] {
-        std::string_view record;
+        ChannelRecord record;
         if (connect(kOutputChannel, nameField("CON")) != 0) return 1;
-        if (readRecord(kOutputChannel, RecordMode::fixedField, record) != 0 || record != "typed") return 2;
+        if (readRecord(kOutputChannel, RecordMode::fixedField, record) != 0 || record.text() != "typed") return 2;
         if (writeRecord(kOutputChannel, "shown") != 0 || writeRecord(kConsoleOutput, "prompt") != 0) return 3;
         if (connect(kBeamChannel, nameField("conout$")) != 0 || writeRecord(kBeamChannel, "more") != 0) return 4;
         if (connect(kReflectionChannel, nameField("ERR")) != 0 || writeRecord(kReflectionChannel, "e") != 0) return 5;
@@ -407,7 +410,7 @@ TEST_F(RecordChannelFaultTest, PlatformFailuresGiveTheirNumbers) {
     writeFile(path("f.fos"), "line\n");
     *c.fault = c.error;
     ASSERT_EQ(connect(kOutputChannel, nameField("f.fos")), 0);
-    std::string_view record;
+    ChannelRecord record;
     int failure = c.failure == 39 ? readRecord(kOutputChannel, RecordMode::fixedField, record)
                                   : writeRecord(kOutputChannel, "row");
     *c.fault = 0;
@@ -420,7 +423,7 @@ TEST_F(RecordChannelFaultTest, BufferGrowthFailures) {
   growLimit = 8192;
   writeFile(path("long.txt"), "short\n" + std::string(9000, 'l') + "\n");
   ASSERT_EQ(connect(kReflectionChannel, nameField("long.txt")), 0);
-  std::string_view record;
+  ChannelRecord record;
   EXPECT_EQ(readRecord(kReflectionChannel, RecordMode::fixedField, record), 0);
   EXPECT_EQ(readRecord(kReflectionChannel, RecordMode::fixedField, record), 98);
 

@@ -438,7 +438,7 @@ TEST_F(RunControlTest, InterruptAtThePrompt) {
     ::close(fromChild[0]);
     std::_Exit(runProgram([] {
       enterComputeMode();
-      std::string_view name;
+      ChannelRecord name;
       writeRecord(kConsoleOutput, " input file name (*.fos)");
       readRecord(kConsoleInput, RecordMode::freeFormat, name);
     }));

@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::size_t i = 0;
   for (std::size_t read = 0;; ++read) {
     const RecordMode mode = (modes >> (read % 8)) & 1u ? RecordMode::freeFormat : RecordMode::fixedField;
-    std::string_view got;
+    textio::ChannelRecord got;
     const int status = textio::readRecord(channel, mode, got);
     if (i == lines.size()) {
       require(status == 24, "a record after the end of the data");
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     const std::string_view expected = record(lines[i].text, mode);
     if (expected == "\x1a") require(status == 24, "a lone Ctrl-Z not read as end of file");
-    else require(status == 0 && got == expected, "record differs from the plain splitter");
+    else require(status == 0 && got.text() == expected, "record differs from the plain splitter");
     if (source == 1)
       require(::lseek(STDIN_FILENO, 0, SEEK_CUR) == static_cast<off_t>(lines[i].end),
               "standard input moved beyond the record");

@@ -7,7 +7,10 @@
 // bytes waiting; while there is none, fill the buffer (the lock released
 // around the platform's read, which may wait for a pipe or a terminal). At
 // the end of the data an unfinished last line is ended with an LF of its
-// own, so that the one search delivers it as every other line.
+// own, so that the one search delivers it as every other line. What only a
+// channel's first read or a failing one needs stands behind one test
+// (readyToRead), and the line end behind a delivered record becomes the
+// space of its ChannelRecord.
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,11 +46,11 @@ int lineTooLong(Channel& c) {
 
 // The next LF among the waiting bytes, or nullptr; the bytes searched in
 // vain are not searched again.
-const char* findLineEnd(ReadAhead& in) {
-  const char* data = in.buffer.get();
-  const void* lf = std::memchr(data + in.scanned, '\n', in.end - in.scanned);
+char* findLineEnd(ReadAhead& in) {
+  char* data = in.buffer.get();
+  void* lf = std::memchr(data + in.scanned, '\n', in.end - in.scanned);
   if (lf == nullptr) in.scanned = in.end;
-  return static_cast<const char*>(lf);
+  return static_cast<char*>(lf);
 }
 
 // Takes more bytes from the platform behind the waiting ones (moved to the
@@ -101,59 +104,77 @@ BEAMCORR_NOINLINE int fill(detail::Table& t, Channel& c) {
   return 0;
 }
 
-// Hands out the record [start, stop) of the buffer, its LF already passed.
-int deliver(Channel& c, RecordMode mode, std::size_t start, std::size_t stop, std::string_view& record) {
+// Whether a read may look for the next line at once: the channel is bound,
+// readable and has its read-ahead buffer. One test in the common case; what
+// makes it true is prepareToRead's.
+bool readyToRead(const Channel& c) { return c.in.buffer && c.id.state == State::bound && c.id.canRead; }
+
+// What only the first read of a channel, or a read that fails, needs:
+// channels 5 and 6 bound by their first use, an unbound, closed or
+// write-only channel refused (39), the read-ahead buffer allocated (98 when
+// it cannot be). 0 when the channel is ready to read.
+int prepareToRead(int channel, Channel& c) {
+  if (c.id.state == State::unbound) detail::bindOnFirstUse(channel, c);
+  if (c.id.state != State::bound || !c.id.canRead) return readFailed(c, EBADF);
+  if (!c.in.buffer && !detail::grow(c.in.buffer, c.in.capacity, detail::kReadAheadSize, 0, platform::Growth::readAhead))
+    return lineTooLong(c);
+  return 0;
+}
+
+// The rest of a read that found no line waiting, or a channel not ready:
+// prepares the channel, then fills its buffer until the next LF, `lf`, is
+// waiting. 0, or the read's outcome.
+BEAMCORR_NOINLINE int awaitLine(detail::Table& t, int channel, Channel& c, char*& lf) {
+  int outcome = prepareToRead(channel, c);
+  while (outcome == 0 && (lf = findLineEnd(c.in)) == nullptr) outcome = fill(t, c);
+  return outcome;
+}
+
+// Hands out the record that ends at the LF `lf` of the buffer and moves past
+// that LF. The byte behind the record, a CR or that LF, is consumed with it
+// and becomes the space that ChannelRecord promises behind the record.
+// Its bytes go to `text`; 0, or 24 for a lone Ctrl-Z.
+int deliver(Channel& c, RecordMode mode, char* lf, std::string_view& text) {
   ReadAhead& in = c.in;
-  const char* data = in.buffer.get();
+  char* const data = in.buffer.get();
+  char* const first = data + in.begin;
+  char* last = lf;
+  in.begin = in.scanned = static_cast<std::size_t>(lf - data) + 1;
   if (mode == RecordMode::fixedField) {
-    if (stop > start && data[stop - 1] == '\r') --stop;
+    if (last != first && last[-1] == '\r') --last;
   } else {
-    while (stop > start && data[stop - 1] == '\r') --stop;
+    while (last != first && last[-1] == '\r') --last;
   }
   if (c.id.standardInput) detail::returnWaitingBytes(c);
-  in.recordStart = start;
-  in.recordStop = stop;
+  in.recordStart = static_cast<std::size_t>(first - data);
+  in.recordStop = static_cast<std::size_t>(last - data);
   // A lone Ctrl-Z ends the file: it is consumed but is not one of its lines.
-  if (stop - start == 1 && data[start] == '\x1a') {
+  if (last - first == 1 && *first == '\x1a') {
     in.last = Last::endOfFile;
-    record = {};
     return kEndOfFile;
   }
   ++in.lines;
   in.last = Last::record;
-  record = std::string_view(data + start, stop - start);
+  *last = ' ';
+  text = std::string_view(first, static_cast<std::size_t>(last - first));
   return 0;
 }
 
 }  // namespace
 
-int readRecord(int channel, RecordMode mode, std::string_view& record) {
+int readRecord(int channel, RecordMode mode, ChannelRecord& record) {
   detail::Table& t = detail::table();
-  Channel* slotted = detail::slot(t, channel);
-  if (slotted == nullptr) {
+  Channel* const c = detail::slot(t, channel);
+  if (c == nullptr) {
     record = {};
     return kReadError;
   }
   const std::lock_guard lock(t.mutex);
-  Channel& c = *slotted;
-  if (c.id.state == State::unbound) detail::bindOnFirstUse(channel, c);
-  int outcome = 0;
-  if (c.id.state != State::bound || !c.id.canRead) {
-    outcome = readFailed(c, EBADF);
-  } else if (!c.in.buffer &&
-             !detail::grow(c.in.buffer, c.in.capacity, detail::kReadAheadSize, 0, platform::Growth::readAhead)) {
-    outcome = lineTooLong(c);
-  }
-  while (outcome == 0) {
-    if (const char* lf = findLineEnd(c.in); lf != nullptr) {
-      const std::size_t start = c.in.begin;
-      const auto stop = static_cast<std::size_t>(lf - c.in.buffer.get());
-      c.in.begin = c.in.scanned = stop + 1;
-      return deliver(c, mode, start, stop, record);
-    }
-    outcome = fill(t, c);
-  }
-  record = {};
+  char* lf = readyToRead(*c) ? findLineEnd(c->in) : nullptr;
+  int outcome = lf != nullptr ? 0 : awaitLine(t, channel, *c, lf);
+  std::string_view text;
+  if (outcome == 0) outcome = deliver(*c, mode, lf, text);
+  record = outcome == 0 ? ChannelRecord(text.data(), text.size()) : ChannelRecord();
   return outcome;
 }
 

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "textio/channels/detail/channel_table.h"
+#include "textio/hints/compiler_hints.h"
 #include "textio/messages/io_messages.h"
 
 namespace beamcorr::textio {
@@ -29,6 +30,21 @@ struct Writable {
   int failure;
 };
 
+// Whether a record write may go ahead at once: the channel is bound and
+// writable. One test in the common case; what refuses a write is
+// refusedWrite's.
+bool readyToWrite(const Channel& c) { return c.id.state == State::bound && c.id.canWrite; }
+
+// What only the first write of a channel, or a refused one, needs: channels
+// 5 and 6 bound by their first use, an unbound or closed channel refused
+// (38), a read-only one (47). 0 when the channel may be written.
+BEAMCORR_NOINLINE int refusedWrite(int channel, Channel& c) {
+  if (c.id.state == State::unbound) detail::bindOnFirstUse(channel, c);
+  if (c.id.state != State::bound) return detail::keepError(c.id, EBADF, kWriteError);
+  if (!c.id.canWrite) return kReadOnlyFile;
+  return 0;
+}
+
 // The checks every record write starts with, under the table lock.
 Writable channelForWrite(detail::Table& t, int channel) {
   Channel* c = detail::slot(t, channel);
@@ -36,9 +52,8 @@ Writable channelForWrite(detail::Table& t, int channel) {
   // The channels are about to be closed by whoever ends the run; that caller
   // holds the end of the run, so the failure returned here is never reported.
   if (t.closersWaiting.load() > 0) return {nullptr, kWriteError};
-  if (c->id.state == State::unbound) detail::bindOnFirstUse(channel, *c);
-  if (c->id.state != State::bound) return {nullptr, detail::keepError(c->id, EBADF, kWriteError)};
-  if (!c->id.canWrite) return {nullptr, kReadOnlyFile};
+  if (!readyToWrite(*c))
+    if (const int failure = refusedWrite(channel, *c); failure != 0) return {nullptr, failure};
   return {c, 0};
 }
 

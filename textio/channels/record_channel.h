@@ -47,8 +47,9 @@
 //   attempted name. Connecting a bound channel closes it first.
 //
 // readRecord(channel, mode, record)
-//   Delivers the next record as a view into the channel's read-ahead buffer,
-//   valid until the next call on the same channel. The buffer starts at 8192
+//   Delivers the next record as a ChannelRecord (below): a view into the
+//   channel's read-ahead buffer, valid until the next call on the same
+//   channel, with a space behind it. The buffer starts at 8192
 //   bytes and doubles while a record does not fit. One CR before the LF is
 //   removed in fixed-field mode, every CR of the run before the LF in
 //   free-format mode; any other CR is data. A record that is a lone Ctrl-Z is
@@ -139,6 +140,27 @@ enum class RecordMode : std::uint8_t { fixedField, freeFormat };
 // Whether connect creates a missing file (openOrCreate) or refuses it with 29 (existing).
 enum class OpenStatus : std::uint8_t { openOrCreate, existing };
 
+// A record as readRecord delivers it: its bytes (text) and, behind them and
+// not part of the record, one space: it stands where the record's line end
+// was, and the empty record of a failed read has one of its own. A scan of
+// the record may so run up to a space without testing for the record's end
+// (spaced). Only readRecord makes records with bytes; the view is valid until
+// the next read of the channel.
+class ChannelRecord {
+ public:
+  ChannelRecord() = default;
+  std::string_view text() const { return {data_, size_}; }
+  // The record with the space behind it.
+  std::string_view spaced() const { return {data_, size_ + 1}; }
+
+ private:
+  friend int readRecord(int channel, RecordMode mode, ChannelRecord& record);
+  static constexpr char kSpace[] = " ";
+  ChannelRecord(const char* data, std::size_t size) : data_(data), size_(size) {}
+  const char* data_ = kSpace;
+  std::size_t size_ = 0;
+};
+
 struct CloseResult {
   int failure;  // 0 or kCloseError
   int channel;  // the channel whose close failed
@@ -153,7 +175,7 @@ struct ReadPosition {
 
 int connect(int channel, std::string_view nameField, OpenStatus status = OpenStatus::openOrCreate);
 int connectStandardStream(int channel);
-int readRecord(int channel, RecordMode mode, std::string_view& record);
+int readRecord(int channel, RecordMode mode, ChannelRecord& record);
 int writeRecord(int channel, std::string_view record);
 int writeRecordInPlace(int channel, std::span<char> room, std::size_t length);
 CloseResult closeAll();

@@ -36,6 +36,12 @@
 //   fill (channel_read.cpp), the read that refills a channel's buffer:
 //   -16 per record, 3,416 -> 3,400, the line read 169 -> 161 (readRecord
 //   stays small; measured on the program with its channels split by idea).
+//   awaitLine (channel_read.cpp), the rest of a read that found no line
+//   waiting: -2 per record, 3,227 -> 3,225 (the line read 152 -> 151, a beam
+//   entry 490 -> 489). refusedWrite (channel_write.cpp), the checks of a
+//   channel's first write: -2 per record (the record write
+//   144 -> 142). Both measured on the program of 2026-12-14 whose channel
+//   records carry a space behind them.
 //   Dropped: takeListed (fixed_field.cpp: 0).
 //
 // BEAMCORR_COLD (gnu::cold): rarely called: its calls are taken as unlikely

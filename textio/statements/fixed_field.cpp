@@ -87,13 +87,13 @@ int takeRecord(std::string_view record, FieldFormat format, std::span<const Inpu
 
 int readFixed(int channel, FieldFormat format, std::span<const InputItem> items, bool handlesErrors,
               bool handlesEndOfFile) {
-  std::string_view record;
+  ChannelRecord record;
   int failure = readRecord(channel, RecordMode::fixedField, record);
   if (failure == kEndOfFile) {
     if (handlesEndOfFile) return -1;
     fatalChannelError(failure, channel);
   }
-  if (failure == 0) failure = takeRecord(record, format, items);
+  if (failure == 0) failure = takeRecord(record.text(), format, items);
   if (failure != 0) {
     if (handlesErrors) return failure;
     fatalChannelError(failure, channel);
@@ -102,10 +102,10 @@ int readFixed(int channel, FieldFormat format, std::span<const InputItem> items,
 }
 
 std::string_view readFixedLine(int channel, std::size_t width) {
-  std::string_view record;
+  ChannelRecord record;
   if (const int failure = readRecord(channel, RecordMode::fixedField, record); failure != 0)
     fatalChannelError(failure, channel);
-  return record.substr(0, width);
+  return record.text().size() < width ? record.spaced() : record.text().substr(0, width);
 }
 
 int readFixedFromBuffer(std::string_view buffer, FieldFormat format, std::span<const InputItem> items) {

@@ -68,9 +68,11 @@
 // readFixedLine is the read of one whole record with an Aw edit into a line
 // of `width` characters, without the copy: it returns the record's first
 // `width` characters where they stand (valid until the next read of the
-// channel); the columns of the line beyond them are the blanks the edit
-// would pad with. Every failure, end of file included, ends the run with its
-// fatal report, as readFixed without either flag.
+// channel) and, behind a shorter record, one blank: the first of the blanks
+// the edit would pad the line with, and all of them that a free-format read
+// or a copy trimmed of its trailing blanks can tell. Every failure, end of
+// file included, ends the run with its fatal report, as readFixed without
+// either flag.
 //
 // Digit counts beyond the edits' limits are taken as the limit: d at most 255
 // for Fw.d, at most 209 for Gw.d.

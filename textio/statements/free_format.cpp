@@ -31,7 +31,7 @@ int outcome(int error, bool handlesErrors, bool handlesEndOfFile, int channel, s
 }  // namespace
 
 int readFree(int channel, std::span<const FreeItem> items, bool handlesErrors, bool handlesEndOfFile) {
-  std::string_view record;
+  ChannelRecord record;
   int error = readRecord(channel, RecordMode::freeFormat, record);
   if (error == 0) error = detail::Reader(channel, record).run(items);
   return outcome(error, handlesErrors, handlesEndOfFile, channel);

@@ -129,8 +129,10 @@ int Reader::run(std::span<const FreeItem> items) {
       NumberToken other{};  // written by the scan that stops the inner loop, if any
       const char* p = at_;
       int stop;
-      if (!fromChannel_ && p != end_ && end_[-1] == ' ')
-        stop = plainItems<Guard::blankBefore>(p, item, end, done, other);
+      // A channel's records have a space behind them (ChannelRecord); an
+      // in-memory record may end with one.
+      if (fromChannel_) stop = plainItems<Guard::spaceBehind>(p, item, end, done, other);
+      else if (p != end_ && end_[-1] == ' ') stop = plainItems<Guard::blankBefore>(p, item, end, done, other);
       else stop = plainItems<Guard::none>(p, item, end, done, other);
       at_ = p;
       if (stop != kNotPlain) return stop;
@@ -206,9 +208,9 @@ int Reader::fetch() {
   const char* q = end_;
   while (q != begin_ && isBlank(q[-1])) --q;
   if (q != begin_) earlier_ = q[-1] == ',' ? Last::comma : Last::value;
-  std::string_view record;
+  ChannelRecord record;
   const int error = readRecord(channel_, RecordMode::freeFormat, record);
-  enter(record);
+  enter(record.text());
   return error;
 }
 

@@ -9,7 +9,8 @@
 // rule, the slash, repeat counts, and character values (a quoted value is
 // copied into the 2049-character value buffer, possibly over records).
 // Numeric values are scanned where they stand (number_token.h) and converted
-// from their token (free_format_number.h).
+// from their token (free_format_number.h); in a channel's records, which have
+// a space behind them (ChannelRecord), without tests for the record's end.
 //
 // run serves the items in order and returns 0 or the statement's error
 // number; the caller turns that into the outcome (free_format.h). The loop
@@ -40,7 +41,7 @@ class Reader {
   // A read from a character variable in memory, the only record.
   explicit Reader(std::string_view memory) : fromChannel_(false) { enter(memory); }
   // A channel statement whose first record is already fetched.
-  Reader(int channel, std::string_view record) : channel_(channel), fromChannel_(true) { enter(record); }
+  Reader(int channel, ChannelRecord record) : channel_(channel), fromChannel_(true) { enter(record.text()); }
 
   int run(std::span<const FreeItem> items);
 

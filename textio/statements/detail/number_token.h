@@ -129,7 +129,10 @@ inline const char* cappedDigits(const char* p, const char* const end, std::uint6
 //   blankBefore: the last character before `end` is a space, as in a record
 //     padded with blanks. A space ends every part of a value, so no part
 //     tests for `end`, and a value of the common shape ends at a space.
-enum class Guard : std::uint8_t { none, blankBefore };
+//   spaceBehind: a space stands at `end`, behind the last character, as
+//     behind a ChannelRecord (record_channel.h). No part of a value tests
+//     for `end` either, and a value may end at `end`.
+enum class Guard : std::uint8_t { none, blankBefore, spaceBehind };
 
 // The scan beyond the common shape, from p on: [begin, p) holds an optional
 // sign, the integer digits up to integerEnd, and when point is not null a
@@ -149,7 +152,8 @@ BEAMCORR_ALWAYS_INLINE inline bool scanNumber(const char* const begin, const cha
   const bool negative = *begin == '-';
   const char* const digits = begin + ((negative || *begin == '+') ? 1 : 0);
   std::uint64_t significand = 0;
-  // Guarded, a character that is no digit and no point stands before `end`.
+  // Guarded, a character that is no digit and no point stands before `end`
+  // or at it.
   constexpr bool kGuarded = guard != Guard::none;
   unsigned stop = 0;
   const char* p = digitRun<kGuarded>(digits, end, significand, stop);
